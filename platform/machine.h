@@ -1,0 +1,36 @@
+// The emulated PC's life cycle: who the program runs under and how it ends.
+//
+// A program of celkit runs straight through from its main routine.  The
+// graphical ones run under a Host: the SDL window or the headless runner.
+// The host hears when the graphics mode is set and restored, when the program
+// waits for console input, and it decides how the process ends.  Converters
+// run with no host at all and never touch the emulated PC.
+#pragma once
+
+namespace pc {
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // setSuperVGAMode has switched to the 640 x 480 x 256 mode.
+    virtual void on_mode_set() {}
+    // restoreMode is about to leave the graphics mode: page 0 and the colour
+    // table hold the last graphics screen.  Called on the program's thread.
+    virtual void on_mode_restored() {}
+    // The program blocks waiting for a console key (true) or goes on (false).
+    virtual void on_console_wait(bool /*waiting*/) {}
+    // The program ends with `status` (from Error or a normal return).  Called
+    // on the program's thread; must not return.
+    [[noreturn]] virtual void on_terminate(int status) = 0;
+};
+
+// Installs the host for this process (nullptr: none).  Not thread-safe: set it
+// before the program starts.
+void set_host(Host* host);
+Host* host();
+
+// Ends the program with `status`: flushes standard output and hands over to
+// the host, or exits the process when there is none.
+[[noreturn]] void terminate(int status);
+
+} // namespace pc

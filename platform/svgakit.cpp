@@ -1,0 +1,141 @@
+#include "platform/svgakit.h"
+
+#include <cstring>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/machine.h"
+
+std::int16_t curBank = 0;
+
+namespace pc {
+namespace {
+
+struct VideoState {
+    std::unique_ptr<std::uint8_t[]> memory;          // kVideoBytes, page 0 first
+    std::unique_ptr<std::uint8_t[]> unmapped;        // what a bank past the end shows
+    std::uint8_t* window = nullptr;                  // the bank in curBank
+    std::int16_t active_page = 0;
+    bool graphics = false;
+};
+
+VideoState g_video;
+
+void select_bank(std::int16_t bank)
+{
+    curBank = bank;
+    if (bank >= 0 && static_cast<std::uint32_t>(bank) < kVideoBanks && g_video.memory) {
+        g_video.window = g_video.memory.get() + static_cast<std::uint32_t>(bank) * kBankBytes;
+    } else {
+        g_video.window = g_video.unmapped.get();
+    }
+}
+
+// The address of (x, y) in its page, formed as the library forms it: the
+// 32-bit product y * 640 plus x taken as an unsigned 16-bit value.
+std::uint32_t linear(std::int16_t x, std::int16_t y)
+{
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640) +
+           static_cast<std::uint16_t>(x);
+}
+
+void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
+{
+    const std::uint32_t address = linear(x, y);
+    const std::uint32_t bank = (address >> 16) +
+        static_cast<std::uint32_t>(g_video.active_page) * static_cast<std::uint32_t>(kBanksPerPage);
+    if (bank >= kVideoBanks) {
+        return; // outside video memory: nothing to store
+    }
+    if (static_cast<std::int16_t>(bank) != curBank) {
+        select_bank(static_cast<std::int16_t>(bank));
+    }
+    g_video.window[address & 0xFFFFu] = static_cast<std::uint8_t>(color & 0xFF);
+}
+
+void clear_256()
+{
+    const std::uint32_t first = static_cast<std::uint32_t>(g_video.active_page) *
+                                static_cast<std::uint32_t>(kBanksPerPage) * kBankBytes;
+    if (first < kVideoBytes) {
+        std::memset(g_video.memory.get() + first, 0, kBanksPerPage * kBankBytes);
+    }
+}
+
+void put_pixel_unset(std::int16_t, std::int16_t, std::int32_t) {}
+void clear_unset() {}
+
+} // namespace
+
+std::uint8_t* window()
+{
+    return g_video.window;
+}
+
+std::uint8_t* video_memory()
+{
+    return g_video.memory.get();
+}
+
+bool graphics_mode()
+{
+    return g_video.graphics;
+}
+
+} // namespace pc
+
+void (*putPixel)(std::int16_t, std::int16_t, std::int32_t) = pc::put_pixel_unset;
+void (*clear)() = pc::clear_unset;
+
+std::int16_t initSuperVGA()
+{
+    using namespace pc;
+    if (!g_video.memory) {
+        g_video.memory = std::make_unique<std::uint8_t[]>(kVideoBytes);
+        g_video.unmapped = std::make_unique<std::uint8_t[]>(kBankBytes);
+        select_bank(0);
+    }
+    return 1;
+}
+
+std::int16_t setSuperVGAMode(std::int16_t mode)
+{
+    using namespace pc;
+    if (mode != kMode640x480x256) {
+        return 0;
+    }
+    initSuperVGA();
+    g_video.active_page = 0;
+    select_bank(0);
+    putPixel = put_pixel_256;
+    clear = clear_256;
+    g_video.graphics = true;
+    if (Host* h = host()) {
+        h->on_mode_set();
+    }
+    return 1;
+}
+
+void restoreMode()
+{
+    using namespace pc;
+    if (!g_video.graphics) {
+        return;
+    }
+    if (Host* h = host()) {
+        h->on_mode_restored();
+    }
+    g_video.graphics = false;
+    putPixel = put_pixel_unset;
+    clear = clear_unset;
+}
+
+void setBank(std::int16_t bank)
+{
+    pc::select_bank(bank);
+}
+
+void setActivePage(std::int16_t page)
+{
+    pc::g_video.active_page = page;
+}

@@ -1,0 +1,63 @@
+// The SuperVGA kit: mode setting, banked video memory and the per-pixel
+// drawing calls of the original display kit, emulated in memory.
+//
+// Video memory is 20 banks of 64 KiB (four pages of mode 0x101).  It is
+// allocated by initSuperVGA, so a program that never sets a graphics mode
+// never touches it.  The 64 KiB window (`pc::window()`) shows the bank last
+// selected with setBank; a bank beyond video memory shows a scratch area, so
+// no access through the window can reach memory outside video memory.
+//
+// Positions reach the kit unclipped, as on the original: a pixel whose
+// address falls outside video memory is dropped.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::int16_t kMode640x480x256 = 0x101;
+
+namespace pc {
+inline constexpr std::uint32_t kBankBytes = 65536;
+inline constexpr std::uint32_t kVideoBanks = 20;
+inline constexpr std::uint32_t kVideoBytes = kBankBytes * kVideoBanks;
+inline constexpr std::int16_t kBanksPerPage = 5;
+inline constexpr std::int16_t kScreenWidth = 640;
+inline constexpr std::int16_t kScreenHeight = 480;
+inline constexpr std::uint32_t kPageBytes = 640u * 480u; // picture bytes of one page
+
+// The window at segment A000: 65536 bytes showing the bank in `curBank`.
+std::uint8_t* window();
+// Start of video memory, or nullptr before initSuperVGA.
+std::uint8_t* video_memory();
+// True between setSuperVGAMode(0x101) and restoreMode.
+bool graphics_mode();
+} // namespace pc
+
+// Prepares the kit.  Allocates video memory (zeroed) on first use.  Returns 1.
+std::int16_t initSuperVGA();
+// Sets `mode` (only 0x101 is known): page 0 active, bank 0 in the window,
+// putPixel and clear filled in.  Returns 1 for 0x101, 0 otherwise.
+std::int16_t setSuperVGAMode(std::int16_t mode);
+// Back to the text mode that was active before setSuperVGAMode.
+void restoreMode();
+
+// Filled by setSuperVGAMode.  putPixel stores the low 8 bits of `color` at
+// (x, y) of the active page, switching the bank only when it differs from
+// curBank.  clear sets every pixel of the active page to 0.
+extern void (*putPixel)(std::int16_t x, std::int16_t y, std::int32_t color);
+extern void (*clear)();
+
+// Writes every pixel of the line from (x1, y1) to (x2, y2) once, through
+// putPixel, visiting the same pixels as Line_Xor.
+void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int32_t color);
+// Draws `str` in the 8 x 16 font: set bits write `color`, clear bits leave
+// the screen; 8 pixels per character, no wrap, no clipping.
+void writeText(std::int16_t x, std::int16_t y, const char* str, std::int32_t color);
+// The 8 x 16 character shapes: 256 codes x 16 bytes, bit 7 = leftmost column.
+const std::uint8_t* getFontVec();
+
+// Shows bank `bank` (64 KiB units from the start of video memory) in the
+// window and records it in curBank.
+void setBank(std::int16_t bank);
+extern std::int16_t curBank;
+// putPixel, line, writeText and clear address page `page` from now on.
+void setActivePage(std::int16_t page);

@@ -1,0 +1,15 @@
+#include "tests/support/paths.h"
+
+namespace testsupport {
+
+std::filesystem::path program_path(const std::string& name)
+{
+    return std::filesystem::path(CELKIT_BINARY_DIR) / name;
+}
+
+std::filesystem::path source_path(const std::string& relative)
+{
+    return std::filesystem::path(CELKIT_SOURCE_DIR) / relative;
+}
+
+} // namespace testsupport

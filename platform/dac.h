@@ -1,0 +1,28 @@
+// The colour table (DAC) of the emulated display adapter: 256 entries of
+// 6-bit red, green, blue.
+//
+// Loaded through the ports: outportb(0x3C8, n) selects entry n; each write
+// to 0x3C9 loads the next component (red, green, blue, then the next entry).
+// Bits 7 and 6 of every value are ignored.  The table may be read from any
+// thread (the window reads it to show the screen).
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+inline constexpr int kDacEntries = 256;
+inline constexpr int kDacBytes = 768;
+
+// The video BIOS service "set a block of DAC registers": loads `count`
+// entries from `first` on, 3 bytes each from `table`.
+void dac_set_block(int first, int count, const std::uint8_t* table);
+// Copies the whole table (6-bit values, entry 0 first) into `out`.
+void dac_snapshot(std::uint8_t out[kDacBytes]);
+// One entry's 6-bit value widened to 8 bits: (v << 2) | (v >> 4).
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v6)
+{
+    return static_cast<std::uint8_t>((v6 << 2) | (v6 >> 4));
+}
+
+} // namespace pc

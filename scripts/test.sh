@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test of celkit:
+#   1. a normal build (warnings as errors, benchmarks compiled) and its suite;
+#   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. the platform and display tests under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup-debian.sh"
+
+jobs=$(nproc)
+build() {
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELKIT_WERROR=ON "$@" >/dev/null
+  cmake --build "$root/$dir" -j "$jobs"
+}
+
+echo "== normal build"
+build build-test -DCELKIT_BENCH=ON
+ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+
+echo "== address and undefined-behaviour sanitizers"
+build build-test-asan -DCELKIT_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-test-asan" --output-on-failure -j "$jobs"
+
+echo "== thread sanitizer (platform and display)"
+build build-test-tsan -DCELKIT_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$root/build-test-tsan" --output-on-failure -j "$jobs" -L 'platform|display'

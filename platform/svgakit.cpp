@@ -20,9 +20,13 @@ struct VideoState {
 };
 
 VideoState g_video;
+BankObserver g_bank_observer = nullptr;
 
 void select_bank(std::int16_t bank)
 {
+    if (g_bank_observer != nullptr) {
+        g_bank_observer(bank);
+    }
     curBank = bank;
     if (bank >= 0 && static_cast<std::uint32_t>(bank) < kVideoBanks && g_video.memory) {
         g_video.window = g_video.memory.get() + static_cast<std::uint32_t>(bank) * kBankBytes;
@@ -42,9 +46,11 @@ std::uint32_t linear(std::int16_t x, std::int16_t y)
 void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
 {
     const std::uint32_t address = linear(x, y);
-    const std::uint32_t bank = (address >> 16) +
-        static_cast<std::uint32_t>(g_video.active_page) * static_cast<std::uint32_t>(kBanksPerPage);
-    if (bank >= kVideoBanks) {
+    // Signed 64-bit sum: a negative page or an address far off the screen
+    // can never wrap round into a bank of video memory.
+    const std::int64_t bank = static_cast<std::int64_t>(address >> 16) +
+                              static_cast<std::int64_t>(g_video.active_page) * kBanksPerPage;
+    if (bank < 0 || bank >= static_cast<std::int64_t>(kVideoBanks)) {
         return; // outside video memory: nothing to store
     }
     if (static_cast<std::int16_t>(bank) != curBank) {
@@ -55,10 +61,10 @@ void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
 
 void clear_256()
 {
-    const std::uint32_t first = static_cast<std::uint32_t>(g_video.active_page) *
-                                static_cast<std::uint32_t>(kBanksPerPage) * kBankBytes;
-    if (first < kVideoBytes) {
-        std::memset(g_video.memory.get() + first, 0, kBanksPerPage * kBankBytes);
+    const std::int64_t first = static_cast<std::int64_t>(g_video.active_page) * kBanksPerPage;
+    if (first >= 0 && first + kBanksPerPage <= static_cast<std::int64_t>(kVideoBanks)) {
+        std::memset(g_video.memory.get() + static_cast<std::size_t>(first) * kBankBytes, 0,
+                    static_cast<std::size_t>(kBanksPerPage) * kBankBytes);
     }
 }
 
@@ -80,6 +86,11 @@ std::uint8_t* video_memory()
 bool graphics_mode()
 {
     return g_video.graphics;
+}
+
+void set_bank_observer(BankObserver observer)
+{
+    g_bank_observer = observer;
 }
 
 } // namespace pc

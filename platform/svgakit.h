@@ -30,6 +30,12 @@ std::uint8_t* window();
 std::uint8_t* video_memory();
 // True between setSuperVGAMode(0x101) and restoreMode.
 bool graphics_mode();
+
+// Called with the bank number on every selection of a bank (setBank, and
+// putPixel when it switches); nullptr (the default) for none.  For tests
+// that follow a transfer's bank walk.
+using BankObserver = void (*)(std::int16_t bank);
+void set_bank_observer(BankObserver observer);
 } // namespace pc
 
 // Prepares the kit.  Allocates video memory (zeroed) on first use.  Returns 1.

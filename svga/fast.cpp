@@ -1,0 +1,154 @@
+// Banked block transfers straight through the 64 KiB window.
+#include "svga/fast.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/svgakit.h"
+#include "svga/extsvga_draw.h"
+
+const std::int16_t sx[5] = {0, 256, 512, 128, 384};
+
+namespace {
+
+constexpr std::int32_t kBank = 65536;
+constexpr std::int32_t kRow = 640;
+
+// Column at which page bank `b` begins within its row.  The table covers a
+// page; a walk pushed off the screen by a bad caller may ask one bank more,
+// which gets the same value worked out instead of a read past the table.
+std::int32_t bank_start_column(std::int32_t b)
+{
+    if (b >= 0 && b < 5) {
+        return sx[b];
+    }
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(kBank) * b) % kRow + kRow) % kRow;
+}
+
+// The banked row walk of the three copies.  op(window_byte, buffer_index,
+// count) moves `count` bytes of one row part; the walk selects banks as the
+// rows cross bank ends, exactly as the original library did, and each window
+// span it hands on lies inside the 64 KiB window.
+template <typename Op>
+void walk_rows(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, Op op)
+{
+    if (xsize < 1 || ysize < 1) {
+        return; // nothing to copy (outside the callers' contract)
+    }
+    const std::int32_t y32 = y;
+    auto offset = static_cast<std::uint16_t>(y32 * 512 + y32 * 128 + x);
+    const std::uint32_t address = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
+    auto bank_num = static_cast<std::int16_t>(static_cast<std::int16_t>(address >> 16) + OverBank);
+    setBank(bank_num);
+    std::size_t buf = 0;
+    for (std::int16_t i = 0; i < ysize; ++i) {
+        if (offset > kBank - xsize) {
+            const std::int32_t l2 = offset + xsize - kBank;
+            const std::int32_t l1 = xsize - l2;
+            op(pc::window() + offset, buf, l1);
+            buf += static_cast<std::size_t>(l1);
+            bank_num = static_cast<std::int16_t>(bank_num + 1);
+            setBank(bank_num);
+            op(pc::window(), buf, l2);
+            buf += static_cast<std::size_t>(l2);
+            offset = static_cast<std::uint16_t>(kRow - l1);
+        } else {
+            op(pc::window() + offset, buf, xsize);
+            buf += static_cast<std::size_t>(xsize);
+            if (offset <= kBank - 1 - kRow) {
+                offset = static_cast<std::uint16_t>(offset + kRow);
+            } else {
+                bank_num = static_cast<std::int16_t>(bank_num + 1);
+                setBank(bank_num);
+                const std::int32_t s = bank_start_column(bank_num - OverBank);
+                offset = static_cast<std::uint16_t>(s > x ? kRow - s + x : x - s);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SpritePut(std::uint8_t* dest, const std::uint8_t* src, std::int16_t length)
+{
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: keep the destination where the source is 0.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        const __m128i keep = _mm_cmpeq_epi8(s, zero);
+        const __m128i out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), out);
+    }
+#endif
+    for (; i < length; ++i) {
+        if (src[i] != 0) {
+            dest[i] = src[i];
+        }
+    }
+}
+
+void XorPut(std::uint8_t* dest, std::uint8_t color, std::int16_t length)
+{
+    for (std::int32_t i = 0; i < length; ++i) {
+        dest[i] = static_cast<std::uint8_t>(dest[i] ^ color);
+    }
+}
+
+void PutSprite_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff)
+{
+    walk_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
+        SpritePut(window, buff + at, static_cast<std::int16_t>(count));
+    });
+}
+
+void PutImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff)
+{
+    walk_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
+        std::memcpy(window, buff + at, static_cast<std::size_t>(count));
+    });
+}
+
+void GetImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t* buff)
+{
+    walk_rows(x, y, xsize, ysize, [buff](const std::uint8_t* window, std::size_t at, std::int32_t count) {
+        std::memcpy(buff + at, window, static_cast<std::size_t>(count));
+    });
+}
+
+void BoxFill_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
+{
+    if (xsize < 0 || ysize < 1) {
+        return; // outside the callers' contract: fill nothing
+    }
+    const std::int32_t y32 = y;
+    const std::uint32_t address = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
+    auto row_start = static_cast<std::uint16_t>(address);
+    auto bank = static_cast<std::int16_t>(address >> 16);
+    setBank(static_cast<std::int16_t>(bank + OverBank));
+    for (std::int16_t i = 0; i < ysize; ++i) {
+        std::uint16_t end_after = 0; // window offset just after the last byte filled
+        if (row_start + xsize > kBank - 1) {
+            const std::int32_t head = kBank - row_start;
+            const std::int32_t tail = row_start + xsize - kBank;
+            std::memset(pc::window() + row_start, color, static_cast<std::size_t>(head));
+            bank = static_cast<std::int16_t>(bank + 1);
+            setBank(static_cast<std::int16_t>(bank + OverBank));
+            std::memset(pc::window(), color, static_cast<std::size_t>(tail));
+            end_after = static_cast<std::uint16_t>(tail);
+        } else {
+            std::memset(pc::window() + row_start, color, static_cast<std::size_t>(xsize));
+            end_after = static_cast<std::uint16_t>(row_start + xsize);
+        }
+        row_start = static_cast<std::uint16_t>(row_start + kRow);
+        if (row_start < end_after) {
+            bank = static_cast<std::int16_t>(bank + 1);
+            setBank(static_cast<std::int16_t>(bank + OverBank));
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using uchar = std::uint8_t;    // unsigned 8-bit
 using ushort = std::uint16_t;  // unsigned 16-bit
@@ -32,6 +33,18 @@ static_assert(sizeof(Palette) == 768);
 inline constexpr std::uint32_t kPictureBufferBytes = 65535; // every picture buffer
 inline constexpr std::uint32_t kPaletteBytes = 768;
 
+// How Sprite::Load_Checked went.
+struct SpriteLoadReport {
+    enum class Status {
+        loaded,      // the sprite holds the file's picture
+        cannot_open, // the file cannot be opened; the sprite is unchanged
+        refused,     // sizes it cannot hold, or unreadable; the sprite is unchanged
+    };
+    Status status = Status::cannot_open;
+    std::string what;                // why it was refused, quoting the value found
+    std::uint32_t missing_bytes = 0; // pixel bytes the file lacked; they read as 0
+};
+
 // One rectangular picture of palette indices and where it is drawn.
 // The object owns `buff` and `Allocated_Page`; copying is not allowed.
 class Sprite {
@@ -48,6 +61,10 @@ public:
     // Reads a sprite file into a new `buff`; ends the program through Error
     // when the file cannot be opened or its sizes cannot be held.
     void Load(const char* filename);
+    // As Load, but hands every failure back instead of ending the program.
+    // Refuses negative sizes and a width x height above 65535; a file
+    // shorter than its header promises loads, the missing bytes 0.
+    SpriteLoadReport Load_Checked(const char* filename);
 
     int16_t x = 0;
     int16_t y = 0;

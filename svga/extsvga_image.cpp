@@ -1,0 +1,94 @@
+#include "svga/extsvga_image.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "common/outfile.h"
+#include "svga/pcx2mem.h"
+
+namespace {
+
+// A picture buffer whose bytes are left untouched until the decoder writes
+// them, so a small cutout costs only the pages it fills.
+std::unique_ptr<uchar[]> picture_buffer()
+{
+    return std::unique_ptr<uchar[]>(new uchar[kPictureBufferBytes]);
+}
+
+// Creates `name`, lets `fill` write it, and puts it in place.
+template <typename Fill>
+ConvertResult write_output(const char* name, Fill fill)
+{
+    OutFile out;
+    if (!out.open(name) || !fill(out) || !out.commit()) {
+        return {name, out.error()};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string cutout_fault(const PcxReport& report)
+{
+    if (report.status != PcxStatus::decoded) {
+        return describe(report);
+    }
+    const auto width = static_cast<int16_t>(report.width);
+    const auto height = static_cast<int16_t>(report.height);
+    char text[160] = {};
+    if (width < 0 || height < 0) {
+        std::snprintf(text, sizeof text, "%s is %d: %s is below %s", width < 0 ? "width" : "height",
+                      width < 0 ? width : height, width < 0 ? "xmax" : "ymax", width < 0 ? "xmin" : "ymin");
+        return text;
+    }
+    const std::uint32_t pixels = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
+    if (pixels > kPictureBufferBytes) {
+        std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", width, height, pixels,
+                      kPictureBufferBytes);
+        return text;
+    }
+    if (report.pixel_bytes < pixels) {
+        std::snprintf(text, sizeof text, "data decodes to %u pixels, fewer than the %u of its %d x %d size",
+                      report.pixel_bytes, pixels, width, height);
+        return text;
+    }
+    return {};
+}
+
+ConvertResult load_cutout(const char* pccname, uchar* buff, uchar* pal)
+{
+    PcxReport report;
+    PcxToMem2(pccname, buff, pal, &report);
+    return {pccname, cutout_fault(report)};
+}
+
+bool write_sprite_record(OutFile& out, int16_t xsize, int16_t ysize, const uchar* pixels)
+{
+    const std::size_t bytes = static_cast<std::size_t>(xsize) * static_cast<std::size_t>(ysize);
+    return out.write_le16(static_cast<std::uint16_t>(xsize)) && out.write_le16(static_cast<std::uint16_t>(ysize)) &&
+           out.write(pixels, bytes);
+}
+
+ConvertResult CutCel(const char* pccname, const char* sprname)
+{
+    const auto buff = picture_buffer();
+    uchar pal[kPaletteBytes];
+    ConvertResult loaded = load_cutout(pccname, buff.get(), pal);
+    if (!loaded.ok()) {
+        return loaded;
+    }
+    return write_output(sprname, [&](OutFile& out) {
+        return write_sprite_record(out, Sprite_xsize, Sprite_ysize, buff.get());
+    });
+}
+
+ConvertResult HueGrab(const char* pcxname, const char* palname)
+{
+    const auto buff = picture_buffer();
+    uchar pal[kPaletteBytes];
+    PcxReport report;
+    if (PcxToMem(pcxname, buff.get(), pal, 1, &report) < 0) {
+        return {pcxname, describe(report)};
+    }
+    return write_output(palname, [&](OutFile& out) { return out.write(pal, kPaletteBytes); });
+}

@@ -1,0 +1,237 @@
+#include "svga/pcx2mem.h"
+
+#include "common/infile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+int16_t Sprite_xsize = 0;
+int16_t Sprite_ysize = 0;
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 128;
+constexpr std::size_t kSizeHeaderBytes = 3;
+// The data area is read in pieces of this size: the expansion stops at the
+// 65535-byte output, so a whole 640 x 480 picture is never held at once.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// Expands the data area piece by piece into a bounded output.
+class Expander {
+public:
+    Expander(uchar* out, std::size_t out_bytes) : begin_(out), pos_(out), end_(out + out_bytes) {}
+
+    // Expands the next piece; a run byte that ends the piece takes its value
+    // from the next one.  Returns false once the output is full.
+    bool feed(const uchar* in, std::size_t in_bytes);
+    std::size_t written() const { return static_cast<std::size_t>(pos_ - begin_); }
+    bool full() const { return pos_ == end_; }
+
+private:
+    // Writes `count` bytes of `value`, cut at the output's end.
+    void put_run(std::size_t count, uchar value);
+
+    uchar* begin_ = nullptr;
+    uchar* pos_ = nullptr;
+    uchar* end_ = nullptr;
+    int pending_count_ = -1; // count of a run byte still waiting for its value
+};
+
+void Expander::put_run(std::size_t count, uchar value)
+{
+    const std::size_t room = static_cast<std::size_t>(end_ - pos_);
+    const std::size_t n = count < room ? count : room;
+    std::memset(pos_, value, n);
+    pos_ += n;
+}
+
+bool Expander::feed(const uchar* in, std::size_t in_bytes)
+{
+    const uchar* p = in;
+    const uchar* const stop = in + in_bytes;
+    if (pending_count_ >= 0 && p < stop) {
+        put_run(static_cast<std::size_t>(pending_count_), *p++);
+        pending_count_ = -1;
+    }
+    // Fast path: while a whole run (at most 63 bytes) surely fits and a run
+    // byte surely has its value, no bounds are tested.
+    while (stop - p >= 2 && end_ - pos_ >= 63) {
+        const uchar b = *p++;
+        if (b < 0xC0) {
+            *pos_++ = b;
+        } else {
+            const std::size_t count = b & 0x3Fu;
+            std::memset(pos_, *p++, count);
+            pos_ += count;
+        }
+    }
+    while (p < stop && pos_ < end_) {
+        const uchar b = *p++;
+        if (b < 0xC0) {
+            *pos_++ = b;
+        } else if (p == stop) {
+            pending_count_ = b & 0x3F;
+        } else {
+            put_run(b & 0x3Fu, *p++);
+        }
+    }
+    return !full();
+}
+
+std::uint16_t le16(const uchar* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+int16_t refuse(PcxReport& report, PcxStatus status, int error_number = 0)
+{
+    report.status = status;
+    report.error_number = error_number;
+    return -1;
+}
+
+// The three bytes in front of the pixels when PcxToMem is called with op 0.
+void write_size_header(uchar* buf, std::uint16_t width, std::uint16_t height)
+{
+    buf[0] = static_cast<uchar>(width <= 255 ? width : 255);
+    buf[1] = static_cast<uchar>(width <= 255 ? 0 : (width - 255) & 0xFF);
+    buf[2] = static_cast<uchar>(height & 0xFF);
+}
+
+// The palette byte as the colour table takes it: shifted right by two places
+// as a signed 8-bit value, so bits 7 and 6 repeat bit 7 of the file's byte.
+uchar shift_palette_byte(uchar b)
+{
+    return static_cast<uchar>(static_cast<int8_t>(b) >> 2);
+}
+
+// Expands the data area of `file` ([128, L - 769)) into `expander`.
+int16_t expand_data_area(const InFile& file, PcxReport& report, Expander& expander)
+{
+    const std::uint64_t data_bytes = report.file_bytes - kPcxOverheadBytes;
+    const std::size_t chunk_bytes = data_bytes < kChunkBytes ? static_cast<std::size_t>(data_bytes) : kChunkBytes;
+    std::unique_ptr<uchar[]> scratch(new (std::nothrow) uchar[chunk_bytes]);
+    if (!scratch) {
+        return refuse(report, PcxStatus::no_memory);
+    }
+    std::uint64_t done = 0;
+    while (done < data_bytes && !expander.full()) {
+        const std::uint64_t left = data_bytes - done;
+        const std::size_t want = left < chunk_bytes ? static_cast<std::size_t>(left) : chunk_bytes;
+        const long got = file.read_at(scratch.get(), want, kHeaderBytes + done);
+        if (got != static_cast<long>(want)) {
+            return refuse(report, PcxStatus::read_failed, got < 0 ? errno : 0);
+        }
+        expander.feed(scratch.get(), want);
+        done += want;
+    }
+    return 1;
+}
+
+// The one decoding routine behind both entry points.
+int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header, bool set_globals,
+               PcxReport& report)
+{
+    report = PcxReport{};
+    const InFile file(pcxname);
+    if (!file.is_open()) {
+        return refuse(report, PcxStatus::cannot_open, errno);
+    }
+    uchar header[kHeaderBytes] = {};
+    const long header_got = file.read_at(header, kHeaderBytes, 0);
+    if (header_got < 0) {
+        return refuse(report, PcxStatus::read_failed, errno);
+    }
+    report.first_byte = header[0];
+    report.header_bytes = static_cast<std::uint32_t>(header_got);
+    if (header_got == 0 || header[0] != 0x0A) {
+        return refuse(report, PcxStatus::not_pcx);
+    }
+    // Missing header bytes of a tiny file read as 0; such a file is refused
+    // below for its length anyway.
+    report.width = static_cast<std::uint16_t>(le16(header + 8) - le16(header + 4) + 1);
+    report.height = static_cast<std::uint16_t>(le16(header + 10) - le16(header + 6) + 1);
+    if (set_globals) {
+        Sprite_xsize = static_cast<int16_t>(report.width);
+        Sprite_ysize = static_cast<int16_t>(report.height);
+    }
+    if (size_header) {
+        write_size_header(buf, report.width, report.height);
+    }
+    const long long length = file.length();
+    if (length < 0) {
+        return refuse(report, PcxStatus::read_failed, errno);
+    }
+    report.file_bytes = static_cast<std::uint64_t>(length);
+    if (report.file_bytes <= kPcxOverheadBytes) {
+        return refuse(report, PcxStatus::too_short);
+    }
+    uchar file_palette[kPaletteBytes];
+    if (file.read_at(file_palette, kPaletteBytes, report.file_bytes - kPaletteBytes) !=
+        static_cast<long>(kPaletteBytes)) {
+        return refuse(report, PcxStatus::read_failed, errno);
+    }
+    const std::size_t offset = size_header ? kSizeHeaderBytes : 0;
+    Expander expander(buf + offset, kPictureBufferBytes - offset);
+    if (expand_data_area(file, report, expander) < 0) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < kPaletteBytes; ++i) {
+        palette[i] = shift_palette_byte(file_palette[i]);
+    }
+    report.pixel_bytes = static_cast<std::uint32_t>(expander.written());
+    report.output_full = expander.full();
+    report.status = PcxStatus::decoded;
+    return 1;
+}
+
+} // namespace
+
+int16_t PcxToMem(const char* pcxname, uchar* buf, uchar* palette, int16_t op, PcxReport* report)
+{
+    PcxReport local;
+    return decode(pcxname, buf, palette, op == 0, false, report ? *report : local);
+}
+
+int16_t PcxToMem2(const char* pcxname, uchar* buf, uchar* palette, PcxReport* report)
+{
+    PcxReport local;
+    return decode(pcxname, buf, palette, false, true, report ? *report : local);
+}
+
+std::size_t pcx_expand(const uchar* data, std::size_t data_bytes, uchar* out, std::size_t out_bytes)
+{
+    Expander expander(out, out_bytes);
+    expander.feed(data, data_bytes);
+    return expander.written();
+}
+
+std::string describe(const PcxReport& report)
+{
+    char text[160] = {};
+    switch (report.status) {
+    case PcxStatus::decoded:
+        return {};
+    case PcxStatus::cannot_open:
+        return std::string("cannot open: ") + std::strerror(report.error_number);
+    case PcxStatus::not_pcx:
+        if (report.header_bytes == 0) {
+            return "not a PCX file: the file is empty";
+        }
+        std::snprintf(text, sizeof text, "not a PCX file: first byte is 0x%02X, not 0x0A", report.first_byte);
+        return text;
+    case PcxStatus::too_short:
+        std::snprintf(text, sizeof text, "too short for a PCX file: %llu bytes, needs more than %u",
+                      static_cast<unsigned long long>(report.file_bytes), kPcxOverheadBytes);
+        return text;
+    case PcxStatus::no_memory:
+        return "not enough memory to read its data area";
+    case PcxStatus::read_failed:
+        return report.error_number ? std::string("cannot read: ") + std::strerror(report.error_number)
+                                   : std::string("cannot read: the file ended early");
+    }
+    return "unknown decoder status";
+}

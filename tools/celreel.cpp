@@ -1,0 +1,85 @@
+// celreel: links numbered sprite files (prefix0.spr, prefix1.spr, ...) into
+// one animation file.  Every sprite is read before the animation file is
+// written; there is no limit on the number of frames or the prefix length.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/outfile.h"
+#include "svga/extsvga_error.h"
+#include "svga/extsvga_image.h"
+#include "tools/common_console.h"
+
+namespace {
+
+constexpr const char* kProgram = "celreel";
+
+// Loads sprite `name` into `sprite`.  A missing file ends the program with
+// the original message; a file it cannot hold, or one shorter than its
+// header promises, is a failure.
+ConvertResult load_frame(Sprite& sprite, const std::string& name)
+{
+    const SpriteLoadReport report = sprite.Load_Checked(name.c_str());
+    if (report.status == SpriteLoadReport::Status::cannot_open) {
+        report_failure(kProgram, name, report.what);
+        Error("Can Not Found Sprite File");
+    }
+    if (report.status == SpriteLoadReport::Status::refused) {
+        return {name, report.what};
+    }
+    if (report.missing_bytes > 0) {
+        const std::uint32_t promised =
+            static_cast<std::uint32_t>(sprite.xsize) * static_cast<std::uint32_t>(sprite.ysize);
+        char text[160] = {};
+        std::snprintf(text, sizeof text, "shorter than its header promises: %u of its %d x %d = %u pixel bytes missing",
+                      report.missing_bytes, sprite.xsize, sprite.ysize, promised);
+        return {name, text};
+    }
+    return {};
+}
+
+ConvertResult write_animation(const char* aniname, const Sprite* sprites, int16_t count)
+{
+    OutFile out;
+    if (!out.open(aniname) || !out.write_le16(static_cast<std::uint16_t>(count))) {
+        return {aniname, out.error()};
+    }
+    for (int16_t i = 0; i < count; ++i) {
+        if (!write_sprite_record(out, sprites[i].xsize, sprites[i].ysize, sprites[i].buff)) {
+            return {aniname, out.error()};
+        }
+    }
+    if (!out.commit()) {
+        return {aniname, out.error()};
+    }
+    return {};
+}
+
+} // namespace
+
+int celreel_main(int argc, char** argv)
+{
+    print_banner(BannerLayout::stacked, "CELREEL - sprites to animation linker");
+    if (argc < 4) {
+        std::printf("Usage:celreel <sprfile_Name> <anifile> <frame_Number> \n");
+        std::printf("Example: celreel ship1_ ship.ani 23\n");
+        std::printf("  ==> ship1_0 + ship_1 + ship_2 + .... + 'ship_22' => ship.ani\n");
+        return 1;
+    }
+    std::printf("Making Ani File ... \n");
+    const auto frames = static_cast<int16_t>(low16_count(argv[3]));
+    const std::unique_ptr<Sprite[]> sprites(new Sprite[frames > 0 ? frames : 0]);
+    for (int16_t i = 0; i < frames; ++i) {
+        const ConvertResult loaded = load_frame(sprites[i], frame_name(argv[1], i, ".spr"));
+        if (!loaded.ok()) {
+            return report_failure(kProgram, loaded);
+        }
+    }
+    const ConvertResult written = write_animation(argv[2], sprites.get(), frames);
+    if (!written.ok()) {
+        return report_failure(kProgram, written);
+    }
+    const std::string destination = std::string(argv[1]) + "??.spr";
+    std::printf("Completed !! %s is made from %d numbers of %s", argv[2], frames, destination.c_str());
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Console helpers shared by the converters: banners, failure lines and the
+// reading of count arguments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ConvertResult;
+
+// How a program lays out the three banner pieces (title, copyright line,
+// author credit); the wording is celkit's own.
+enum class BannerLayout {
+    title_apart,  // "title" "\n\ncopyright" "\nauthor"              (cutcel, cutreel)
+    title_spaced, // "title\n\n" "copyright\n" "author\n\n"          (huegrab)
+    stacked,      // "title\n" "copyright\n" "author\n" "\n"         (celreel)
+};
+
+// Prints the banner of a program called `title` on standard output.
+void print_banner(BannerLayout layout, const char* title);
+
+// Reports a failure as "<program>: <file>: <what>" on standard error (after
+// flushing standard output) and returns the exit status 1.
+int report_failure(const char* program, const std::string& file, const std::string& what);
+int report_failure(const char* program, const ConvertResult& result);
+
+// A count argument read the way the run-time's atol reads it (leading white
+// space, an optional sign, digits up to the first other character; no
+// digits give 0), of which the low 16 bits are kept: "65539" gives 3 and
+// "-1" gives 0xFFFF.
+std::uint16_t low16_count(const char* text);
+
+// The name of frame `index` of a numbered series: prefix, the index in
+// decimal without leading zeros, then `extension`.
+std::string frame_name(const char* prefix, int index, const char* extension);

@@ -1,0 +1,70 @@
+// cutreel: links numbered cutouts (prefix0.pcc, prefix1.pcc, ...) into one
+// animation file.  Each cutout is decoded into one reused buffer and written
+// at once, so memory does not grow with the number of frames.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/outfile.h"
+#include "svga/extsvga_image.h"
+#include "svga/pcx2mem.h"
+#include "tools/common_console.h"
+
+namespace {
+
+constexpr const char* kProgram = "cutreel";
+
+void print_usage()
+{
+    std::printf("\n\nUsage:cutreel <pccfile> <anifile> <number>");
+    std::printf("\nExample:cutreel ship1_ ship1.ani 24");
+    std::printf("\n       -->ship1_0.pcc + ship1_1.pcc + ship1_2.pcc + .... ");
+    std::printf("\n          + ship1_22.pcc + 'ship1_23' ==> ship1.ani");
+}
+
+// Appends the frame record of every cutout; the first failure ends it.
+ConvertResult link_frames(const char* prefix, int16_t count, OutFile& out, const char* aniname)
+{
+    const std::unique_ptr<uchar[]> buff(new uchar[kPictureBufferBytes]);
+    uchar pal[kPaletteBytes];
+    for (int16_t i = 0; i < count; ++i) {
+        const std::string pccname = frame_name(prefix, i, ".pcc");
+        ConvertResult loaded = load_cutout(pccname.c_str(), buff.get(), pal);
+        if (!loaded.ok()) {
+            return loaded;
+        }
+        if (!write_sprite_record(out, Sprite_xsize, Sprite_ysize, buff.get())) {
+            return {aniname, out.error()};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int cutreel_main(int argc, char** argv)
+{
+    print_banner(BannerLayout::title_apart, "CUTREEL - cutouts to animation linker");
+    if (argc != 4) {
+        print_usage();
+        return 1;
+    }
+    OutFile out;
+    if (!out.open(argv[2])) {
+        return report_failure(kProgram, argv[2], out.error());
+    }
+    const std::uint16_t count = low16_count(argv[3]);
+    std::printf("\n\nLinking....");
+    if (!out.write_le16(count)) {
+        return report_failure(kProgram, argv[2], out.error());
+    }
+    const ConvertResult linked = link_frames(argv[1], static_cast<int16_t>(count), out, argv[2]);
+    if (!linked.ok()) {
+        return report_failure(kProgram, linked);
+    }
+    if (!out.commit()) {
+        return report_failure(kProgram, argv[2], out.error());
+    }
+    std::printf("\nSuccess %s of %s to %s ", argv[3], argv[1], argv[2]);
+    return 0;
+}

@@ -1,0 +1,237 @@
+#include "platform/runner/headless_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/keyboard.h"
+#include "platform/runner/screen_files.h"
+#include "platform/svgakit.h"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+
+void send(pc::ScanBytes b)
+{
+    pc::keyboard_send(b.bytes, b.count);
+}
+
+} // namespace
+
+HeadlessHost::HeadlessHost(RunOptions options) : options_(std::move(options)) {}
+
+HeadlessHost::~HeadlessHost()
+{
+    // finish() joins both threads; a host destroyed without it (a failed
+    // start) must not leave them running.
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    changed_.notify_all();
+    if (script_.joinable()) {
+        script_.join();
+    }
+    if (watchdog_.joinable()) {
+        watchdog_.join();
+    }
+}
+
+void HeadlessHost::start()
+{
+    pc::keyboard_start();
+    watchdog_ = std::thread([this] { watch(); });
+    if (!options_.script.empty()) {
+        script_ = std::thread([this] { run_script(); });
+    }
+}
+
+void HeadlessHost::finish(int status)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (graphics_) {
+            last_.refresh(video_);
+            have_last_ = true;
+        }
+        ended_ = true;
+    }
+    changed_.notify_all();
+    if (script_.joinable()) {
+        script_.join();
+    }
+    watchdog_.join();
+    pc::keyboard_stop();
+    std::fflush(stdout);
+    const bool shot_ok = options_.shot_path.empty() || write_screen(options_.shot_path, true, "--shot");
+    const bool dump_ok = options_.dump_path.empty() || write_screen(options_.dump_path, false, "--dump");
+    std::exit(shot_ok && dump_ok ? status : 1);
+}
+
+void HeadlessHost::on_mode_set()
+{
+    std::lock_guard lock(mutex_);
+    video_ = pc::video_memory();
+    graphics_ = true;
+}
+
+void HeadlessHost::on_mode_restored()
+{
+    std::lock_guard lock(mutex_);
+    last_.refresh(video_);
+    have_last_ = true;
+    graphics_ = false;
+}
+
+void HeadlessHost::on_console_wait(bool)
+{
+    changed_.notify_all();
+}
+
+void HeadlessHost::on_terminate(int status)
+{
+    finish(status);
+}
+
+void HeadlessHost::run_script()
+{
+    for (const Command& cmd : options_.script) {
+        run_command(cmd);
+    }
+}
+
+void HeadlessHost::run_command(const Command& cmd)
+{
+    const std::string where = options_.script_path + ":" + std::to_string(cmd.line);
+    switch (cmd.op) {
+    case Op::tap:
+        send(pc::make_bytes(cmd.key));
+        wait_consumed();
+        send(pc::break_bytes(cmd.key));
+        break;
+    case Op::press:
+        send(pc::make_bytes(cmd.key));
+        break;
+    case Op::release:
+        send(pc::break_bytes(cmd.key));
+        break;
+    case Op::type:
+        wait_reading();
+        type_text(cmd.text);
+        break;
+    case Op::send:
+        pc::keyboard_send(cmd.bytes.data(), cmd.bytes.size());
+        break;
+    case Op::wait: {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(cmd.wait_ms), [this] { return ended_; });
+        break;
+    }
+    case Op::shot:
+    case Op::dump:
+        wait_consumed();
+        wait_reading();
+        if (!write_screen(cmd.text, cmd.op == Op::shot, where)) {
+            abandon(1, "");
+        }
+        break;
+    }
+}
+
+void HeadlessHost::type_text(const std::string& text)
+{
+    const pc::ScanKey shift = *pc::scan_key_for("l_shift");
+    for (char c : text) {
+        const pc::TypedKey typed = *pc::key_for_char(c); // the parser checked it
+        if (typed.shift) {
+            send(pc::make_bytes(shift));
+        }
+        send(pc::make_bytes(typed.key));
+        send(pc::break_bytes(typed.key));
+        if (typed.shift) {
+            send(pc::break_bytes(shift));
+        }
+        wait_consumed();
+    }
+}
+
+void HeadlessHost::wait_consumed()
+{
+    while (!ended()) {
+        if (pc::keyboard_wait_consumed(20ms)) {
+            return;
+        }
+    }
+}
+
+void HeadlessHost::wait_reading()
+{
+    for (;;) {
+        if (ended() || pc::console_waiting()) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 5ms, [this] { return ended_; });
+    }
+}
+
+bool HeadlessHost::ended()
+{
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+void HeadlessHost::watch()
+{
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, options_.timeout, [this] { return ended_; })) {
+        abandon(124, "celkit-run: " + options_.program + " did not end within " +
+                         options_.timeout_text + " seconds; stopped\n");
+    }
+}
+
+std::optional<pc::ScreenCopy> HeadlessHost::current_screen()
+{
+    const std::uint8_t* video = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (!graphics_ || ended_) {
+            return have_last_ ? std::optional<pc::ScreenCopy>(last_) : std::nullopt;
+        }
+        video = video_;
+    }
+    pc::ScreenCopy now;
+    now.refresh(video); // video memory stays where it is once allocated
+    return now;
+}
+
+bool HeadlessHost::write_screen(const std::string& path, bool png, const std::string& where)
+{
+    const std::optional<pc::ScreenCopy> screen = current_screen();
+    if (!screen) {
+        std::fprintf(stderr, "celkit-run: %s: %s set no graphics mode; %s not written\n", where.c_str(),
+                     options_.program.c_str(), path.c_str());
+        return true;
+    }
+    std::string error;
+    if (!(png ? write_png(path, *screen, error) : write_dump(path, *screen, error))) {
+        std::fprintf(stderr, "celkit-run: %s: %s\n", where.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void HeadlessHost::abandon(int code, const std::string& message)
+{
+    std::fputs(message.c_str(), stderr);
+    // The program may be in the middle of writing to standard output; flush
+    // what it has written only when that does not mean waiting for it.
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    std::_Exit(code);
+}
+
+} // namespace runner

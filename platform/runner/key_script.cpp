@@ -1,0 +1,155 @@
+#include "platform/runner/key_script.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace runner {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+std::vector<std::string_view> words(std::string_view s)
+{
+    std::vector<std::string_view> out;
+    while (!(s = trim(s)).empty()) {
+        const auto end = s.find_first_of(kBlanks);
+        out.push_back(s.substr(0, end));
+        s = end == std::string_view::npos ? std::string_view{} : s.substr(end);
+    }
+    return out;
+}
+
+// Reads one command from `line` (its comment already cut, except for type).
+// Returns the problem, or an empty string when the line is good.
+std::string parse_line(std::string_view verb, std::string_view rest, Command& cmd)
+{
+    const std::string_view args = trim(rest.substr(0, rest.find('#')));
+    const std::vector<std::string_view> argv = words(args);
+    const auto one_argument = [&](const char* what) -> std::string {
+        if (argv.size() != 1) {
+            return std::string("'") + std::string(verb) + "' takes one " + what;
+        }
+        return {};
+    };
+    if (verb == "tap" || verb == "press" || verb == "release") {
+        cmd.op = verb == "tap" ? Op::tap : verb == "press" ? Op::press : Op::release;
+        if (std::string e = one_argument("key name"); !e.empty()) {
+            return e;
+        }
+        const auto key = pc::scan_key_for(argv[0]);
+        if (!key) {
+            return "unknown key name '" + std::string(argv[0]) + "'";
+        }
+        cmd.key = *key;
+        return {};
+    }
+    if (verb == "type") {
+        cmd.op = Op::type;
+        std::string_view text = rest;
+        if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1); // the one blank that separates verb and text
+        }
+        while (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+        for (char c : text) {
+            if (!pc::key_for_char(c)) {
+                return std::string("no key types the character '") + c + "'";
+            }
+        }
+        cmd.text = std::string(text);
+        return {};
+    }
+    if (verb == "send") {
+        cmd.op = Op::send;
+        if (argv.empty()) {
+            return "'send' needs at least one byte (0xNN)";
+        }
+        for (std::string_view word : argv) {
+            const bool hex = word.size() > 2 && word.size() <= 4 &&
+                             (word.substr(0, 2) == "0x" || word.substr(0, 2) == "0X");
+            unsigned value = 0;
+            const char* const last = word.data() + word.size();
+            if (!hex || std::from_chars(word.data() + 2, last, value, 16).ptr != last) {
+                return "'" + std::string(word) + "' is not a byte written 0xNN";
+            }
+            cmd.bytes.push_back(static_cast<std::uint8_t>(value));
+        }
+        return {};
+    }
+    if (verb == "wait") {
+        cmd.op = Op::wait;
+        if (std::string e = one_argument("number of milliseconds"); !e.empty()) {
+            return e;
+        }
+        const auto [end, ec] = std::from_chars(argv[0].data(), argv[0].data() + argv[0].size(), cmd.wait_ms);
+        if (ec != std::errc{} || end != argv[0].data() + argv[0].size() || cmd.wait_ms < 0) {
+            return "'" + std::string(argv[0]) + "' is not a number of milliseconds";
+        }
+        return {};
+    }
+    if (verb == "shot" || verb == "dump") {
+        cmd.op = verb == "shot" ? Op::shot : Op::dump;
+        if (args.empty()) {
+            return "'" + std::string(verb) + "' needs a file name";
+        }
+        cmd.text = std::string(args);
+        return {};
+    }
+    return "unknown command '" + std::string(verb) + "'";
+}
+
+} // namespace
+
+bool parse_script(const std::string& name, const std::string& text,
+                  std::vector<Command>& commands, std::string& error)
+{
+    std::istringstream in(text);
+    std::string raw;
+    for (int number = 1; std::getline(in, raw); ++number) {
+        const std::string_view line = trim(raw);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const auto verb_end = line.find_first_of(kBlanks);
+        const std::string_view verb = line.substr(0, verb_end);
+        // The rest keeps its blanks: type's text is taken as written.
+        std::string_view rest = std::string_view(raw).substr(raw.find(verb) + verb.size());
+        Command cmd;
+        cmd.line = number;
+        if (std::string problem = parse_line(verb, rest, cmd); !problem.empty()) {
+            error = name + ":" + std::to_string(number) + ": " + problem + " (line: \"" + std::string(line) + "\")";
+            return false;
+        }
+        commands.push_back(std::move(cmd));
+    }
+    return true;
+}
+
+bool load_script(const std::string& path, std::vector<Command>& commands, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the key script: " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_script(path, text.str(), commands, error);
+}
+
+} // namespace runner

@@ -1,0 +1,45 @@
+// The key script of the headless runner: one command a line.
+//
+//   tap KEY        press KEY, wait until the program has taken it, release it
+//   press KEY      hold KEY down (its make code)
+//   release KEY    let KEY go (its break code)
+//   type TEXT      wait until the program reads the console, then type TEXT
+//                  (the rest of the line, US layout) one key at a time
+//   send 0xNN ...  raw scan-code bytes
+//   wait MS        pause MS milliseconds
+//   shot FILE.png  the screen as a PNG, at a quiet point
+//   dump FILE      page 0 and the colour table raw, at a quiet point
+//
+// KEY is a key name of platform/scancodes.h.  `#` starts a comment that runs
+// to the line end, except in the text of `type`, which is the whole rest of
+// the line (so `#` can be typed).  Blank lines are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scancodes.h"
+
+namespace runner {
+
+enum class Op { tap, press, release, type, send, wait, shot, dump };
+
+struct Command {
+    Op op = Op::wait;
+    int line = 0;                     // 1-based, for messages
+    pc::ScanKey key;                  // tap, press, release
+    std::vector<std::uint8_t> bytes;  // send
+    std::string text;                 // type: the text; shot, dump: the file
+    long wait_ms = 0;                 // wait
+};
+
+// Reads the script `path`.  On a bad line or an unreadable file, returns
+// false with `error` naming the file, the line and what is wrong.
+bool load_script(const std::string& path, std::vector<Command>& commands, std::string& error);
+
+// Parses the script text `text` read from `name` (as load_script does).
+bool parse_script(const std::string& name, const std::string& text,
+                  std::vector<Command>& commands, std::string& error);
+
+} // namespace runner

@@ -1,0 +1,120 @@
+#include "platform/sdl/sdl_view.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace pc {
+namespace {
+
+constexpr int kSmallestWindow = 160;
+
+// The largest scale at which the picture fits `width` x `height`: a whole
+// number when at least 1, else the fraction that shrinks it to fit.
+SDL_Rect fitted_rect(int width, int height)
+{
+    double scale = std::min(static_cast<double>(width) / kScreenWidth,
+                            static_cast<double>(height) / kScreenHeight);
+    if (scale >= 1.0) {
+        scale = static_cast<int>(scale);
+    }
+    const int w = std::max(1, static_cast<int>(kScreenWidth * scale));
+    const int h = std::max(1, static_cast<int>(kScreenHeight * scale));
+    return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+} // namespace
+
+SdlView::~SdlView()
+{
+    close();
+}
+
+bool SdlView::open(const std::string& title, std::string& error)
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl+C in the terminal ends us as usual
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest pixels
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        return false;
+    }
+    video_ready_ = true;
+    int scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth &&
+        usable.h >= 2 * kScreenHeight) {
+        scale = 2;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kScreenHeight * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ != nullptr) {
+        SDL_SetWindowMinimumSize(window_, kSmallestWindow, kSmallestWindow * 3 / 4);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ == nullptr) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+    }
+    if (renderer_ != nullptr) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     kScreenWidth, kScreenHeight);
+    }
+    if (texture_ == nullptr) {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        close();
+        return false;
+    }
+    return true;
+}
+
+void SdlView::present(const ScreenCopy& screen)
+{
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        screen.render(static_cast<std::uint32_t*>(pixels), static_cast<std::size_t>(pitch));
+        SDL_UnlockTexture(texture_);
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const SDL_Rect dest = fitted_rect(width, height);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+}
+
+int SdlView::refresh_interval_ms() const
+{
+    SDL_DisplayMode mode{};
+    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0) {
+        return std::max(1, 1000 / mode.refresh_rate);
+    }
+    return 16;
+}
+
+void SdlView::close()
+{
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (video_ready_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        video_ready_ = false;
+    }
+}
+
+} // namespace pc

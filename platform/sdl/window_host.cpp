@@ -1,0 +1,304 @@
+#include "platform/sdl/window_host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bitset>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/scancodes.h"
+#include "platform/scanout.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_view.h"
+
+namespace pc {
+namespace {
+
+constexpr Uint64 kCloseGrace_ms = 2000;
+
+// How the program's run ended, as the main thread sees it.
+struct Outcome {
+    int status = 0;
+    bool returned = false; // its main returned: its thread can be joined
+};
+
+// Flushes standard output unless another thread is in the middle of it.
+void flush_stdout_if_free()
+{
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+}
+
+class WindowHost final : public Host {
+public:
+    WindowHost(std::string name, std::string title) : name_(std::move(name)), title_(std::move(title)) {}
+
+    // The program's thread.
+    void on_mode_set() override;
+    [[noreturn]] void on_terminate(int status) override;
+    void program_returned(int status);
+
+    // The main thread: waits for the graphics mode, shows the window until
+    // the program ends (or must be stopped), closes it.
+    Outcome run();
+
+private:
+    enum class Phase { text, opening, open, failed, closed };
+
+    void end_program(int status, bool returned);
+    Outcome show();
+    void handle(const SDL_Event& event);
+    void press(SDL_Scancode sdl, bool down);
+    void release_all();
+    void request_close();
+    std::optional<Outcome> outcome();
+
+    const std::string name_;
+    const std::string title_;
+    SdlView view_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Phase phase_ = Phase::text;
+    const std::uint8_t* video_ = nullptr; // fixed once the mode is set
+    bool ended_ = false;
+    Outcome outcome_;
+
+    // Main thread only.
+    std::bitset<SDL_NUM_SCANCODES> held_;
+    bool dirty_ = true;
+    std::optional<Uint64> close_deadline_ms_;
+};
+
+void WindowHost::on_mode_set()
+{
+    std::unique_lock lock(mutex_);
+    if (phase_ != Phase::text) {
+        return; // set again: the window is already there
+    }
+    video_ = video_memory();
+    phase_ = Phase::opening;
+    changed_.notify_all();
+    // Like a real mode switch, this takes the time the window needs to open.
+    changed_.wait(lock, [this] { return phase_ != Phase::opening; });
+}
+
+void WindowHost::on_terminate(int status)
+{
+    end_program(status, false);
+    // The main thread ends the process; this thread has nothing more to do.
+    for (;;) {
+        ::pause();
+    }
+}
+
+void WindowHost::program_returned(int status)
+{
+    end_program(status, true);
+}
+
+void WindowHost::end_program(int status, bool returned)
+{
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    outcome_ = Outcome{status, returned};
+    changed_.notify_all();
+    if (phase_ == Phase::open) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT; // wakes the event loop at once
+        SDL_PushEvent(&wake);
+    }
+}
+
+std::optional<Outcome> WindowHost::outcome()
+{
+    std::lock_guard lock(mutex_);
+    return ended_ ? std::optional<Outcome>(outcome_) : std::nullopt;
+}
+
+Outcome WindowHost::run()
+{
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ended_ || phase_ == Phase::opening; });
+        if (ended_) {
+            return outcome_; // ended in text mode: the display was never touched
+        }
+    }
+    std::string error;
+    const bool opened = view_.open(title_, error);
+    {
+        std::lock_guard lock(mutex_);
+        phase_ = opened ? Phase::open : Phase::failed;
+        changed_.notify_all();
+    }
+    if (!opened) {
+        std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+        return Outcome{1, false};
+    }
+    const Outcome result = show();
+    {
+        std::lock_guard lock(mutex_);
+        phase_ = Phase::closed; // no more wake-up events from the program
+    }
+    view_.close();
+    return result;
+}
+
+Outcome WindowHost::show()
+{
+    ScreenCopy screen;
+    const Uint64 interval_ms = static_cast<Uint64>(view_.refresh_interval_ms());
+    Uint64 next_frame_ms = SDL_GetTicks64();
+    for (;;) {
+        if (std::optional<Outcome> done = outcome()) {
+            return *done;
+        }
+        Uint64 now_ms = SDL_GetTicks64();
+        if (close_deadline_ms_ && now_ms >= *close_deadline_ms_) {
+            std::fprintf(stderr, "%s: did not end within %llu seconds of the window closing; stopped\n",
+                         name_.c_str(), static_cast<unsigned long long>(kCloseGrace_ms / 1000));
+            return Outcome{1, false};
+        }
+        SDL_Event event;
+        const int wait_ms = next_frame_ms > now_ms ? static_cast<int>(next_frame_ms - now_ms) : 0;
+        if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
+            handle(event);
+            while (SDL_PollEvent(&event) != 0) {
+                handle(event);
+            }
+        }
+        now_ms = SDL_GetTicks64();
+        if (now_ms >= next_frame_ms) {
+            // Draw only what changed: an idle program costs one compare a frame.
+            if (screen.refresh(video_) || dirty_) {
+                view_.present(screen);
+                dirty_ = false;
+            }
+            next_frame_ms = std::max(next_frame_ms + interval_ms, SDL_GetTicks64());
+        }
+    }
+}
+
+void WindowHost::handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        request_close();
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        press(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            request_close();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            release_all();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            dirty_ = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// A press (every typematic repeat too) sends the make bytes; a release of a
+// key that is held sends its break bytes.
+void WindowHost::press(SDL_Scancode sdl, bool down)
+{
+    const KeyBytes* key = sdl_key_bytes(sdl);
+    if (key == nullptr) {
+        return;
+    }
+    if (down) {
+        held_.set(sdl);
+        keyboard_send(key->make, key->make_count);
+    } else if (held_.test(sdl)) {
+        held_.reset(sdl);
+        keyboard_send(key->release, key->release_count);
+    }
+}
+
+// The window lost the keyboard: every key still held is let go.
+void WindowHost::release_all()
+{
+    for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl) {
+        if (held_.test(static_cast<std::size_t>(sdl))) {
+            press(static_cast<SDL_Scancode>(sdl), false);
+        }
+    }
+}
+
+// Closing the window ends the program as Esc does: Esc is pressed and let
+// go, and a wait for a console key ends.  A program that still runs after
+// the grace time is stopped.
+void WindowHost::request_close()
+{
+    if (close_deadline_ms_) {
+        return;
+    }
+    release_all();
+    const ScanKey esc = scan_key_for("esc").value();
+    const ScanBytes down = make_bytes(esc);
+    const ScanBytes up = break_bytes(esc);
+    keyboard_send(down.bytes, down.count);
+    keyboard_send(up.bytes, up.count);
+    console_interrupt();
+    close_deadline_ms_ = SDL_GetTicks64() + kCloseGrace_ms;
+}
+
+std::string program_name(const char* argv0)
+{
+    const std::string path = argv0 != nullptr ? argv0 : "celkit";
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+int run_in_window(int (*main)(int, char**), int argc, char** argv)
+{
+    const std::string name = program_name(argc > 0 ? argv[0] : nullptr);
+    std::string title = name;
+    for (int i = 1; i < argc; ++i) {
+        title += ' ';
+        title += argv[i];
+    }
+    WindowHost host(name, title);
+    set_host(&host);
+    keyboard_start();
+    std::thread program([&] { host.program_returned(main(argc, argv)); });
+    const Outcome outcome = host.run();
+    keyboard_stop();
+    if (outcome.returned) {
+        program.join();
+        set_host(nullptr);
+        return outcome.status;
+    }
+    // The program's thread is parked in on_terminate, or still running after
+    // it was told to stop: end the process without waiting for it.
+    flush_stdout_if_free();
+    std::_Exit(outcome.status);
+}
+
+} // namespace pc

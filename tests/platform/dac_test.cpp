@@ -1,0 +1,85 @@
+// The colour table through its ports and the block service.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/dac.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+std::vector<std::uint8_t> table()
+{
+    std::vector<std::uint8_t> t(pc::kDacBytes);
+    pc::dac_snapshot(t.data());
+    return t;
+}
+
+TEST(Dac, PortsLoadComponentsInTurnAndDropBits7And6)
+{
+    outportb(0x3C8, 5);
+    for (std::uint8_t v : {0xFF, 0xC1, 0x40, 0x3F}) {
+        outportb(0x3C9, v);
+    }
+    const auto t = table();
+    EXPECT_EQ(t[15], 63); // entry 5 red
+    EXPECT_EQ(t[16], 1);
+    EXPECT_EQ(t[17], 0);
+    EXPECT_EQ(t[18], 63); // after blue the entry steps on: entry 6 red
+    // Selecting an entry restarts at its red; entry 255 steps on to entry 0.
+    outportb(0x3C8, 255);
+    for (std::uint8_t v : {1, 2, 3, 4, 5}) {
+        outportb(0x3C9, v);
+    }
+    outportb(0x3C8, 255);
+    outportb(0x3C9, 9);
+    const auto u = table();
+    EXPECT_EQ(std::vector<std::uint8_t>(u.end() - 3, u.end()), (std::vector<std::uint8_t>{9, 2, 3}));
+    EXPECT_EQ(u[0], 4);
+    EXPECT_EQ(u[1], 5);
+}
+
+TEST(Dac, BlockServiceLoadsCountEntriesFromFirst)
+{
+    std::vector<std::uint8_t> zeros(pc::kDacBytes, 0);
+    pc::dac_set_block(0, 256, zeros.data());
+    const std::uint8_t block[6] = {10, 20, 30, 0xFF, 0x80, 0x7F};
+    pc::dac_set_block(100, 2, block);
+    const auto t = table();
+    EXPECT_EQ(std::vector<std::uint8_t>(t.begin() + 300, t.begin() + 306),
+              (std::vector<std::uint8_t>{10, 20, 30, 63, 0, 63}));
+    EXPECT_EQ(t[299], 0);
+    EXPECT_EQ(t[306], 0);
+    EXPECT_EQ(pc::dac_to_8bit(63), 255);
+    EXPECT_EQ(pc::dac_to_8bit(32), 130);
+    EXPECT_EQ(pc::dac_to_8bit(0), 0);
+}
+
+// The display reads the table on its own thread while the program loads it.
+TEST(Dac, ReadableFromAnotherThreadWhileLoading)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        std::uint8_t out[pc::kDacBytes];
+        while (!done.load()) {
+            pc::dac_snapshot(out);
+            for (std::uint8_t v : out) {
+                bad += v > 63 ? 1 : 0;
+            }
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        outportb(0x3C8, 0);
+        for (int i = 0; i < pc::kDacBytes; ++i) {
+            outportb(0x3C9, static_cast<std::uint8_t>(round + i));
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+} // namespace

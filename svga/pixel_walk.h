@@ -1,10 +1,11 @@
 // The pixel walks of the per-pixel drawing modes (fade in, fade out, slide).
 //
 // Every shape of such a mode (pixel, rectangle, line, outline, sprite, text)
-// is one of these walks (the line is the kit's own, pc::walk_line, so a faded
-// line covers the pixels of a drawn or XORed one) handed the mode's step: a walk only decides which
+// is one of these walks handed the mode's step: a walk only decides which
 // pixels are visited and in which order, the step decides what becomes of
-// each visited pixel.  A pixel visited twice gets the step twice.
+// each visited pixel.  A pixel visited twice gets the step twice.  The line
+// is the kit's own walk (pc::walk_line), so a faded or slid line covers the
+// pixels of a drawn or XORed one.
 #pragma once
 
 #include <algorithm>

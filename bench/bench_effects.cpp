@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::int16_t kSpriteWidth = 256;
 constexpr std::int16_t kSpriteHeight = 200;
-constexpr std::int16_t kSpriteX = 130; // where the player puts its frames; rows 204 and 307 cross bank ends
+constexpr std::int16_t kSpriteX
+    = 130; // where the player puts its frames; rows 204 and 307 cross bank ends
 constexpr std::int16_t kSpriteY = 130;
 
 void screen_on()
@@ -49,7 +50,8 @@ void BM_Sprite(benchmark::State& state)
         Put(kSpriteX, kSpriteY, kSpriteWidth, kSpriteHeight, sprite.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(sprite.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(sprite.size()));
 }
 BENCHMARK(BM_Sprite<PutSprite_Fast>)->Name("PutSprite_Fast/256x200_half_zero");
 BENCHMARK(BM_Sprite<PutSprite_Slide_Fast>)->Name("PutSprite_Slide_Fast/256x200_half_zero");

@@ -7,15 +7,17 @@
 namespace walk = celkit::walk;
 
 void PutSprite_FadeIn(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                      const std::uint8_t* buff)
+    const std::uint8_t* buff)
 {
-    walk::sprite(x, y, xsize, ysize, buff, [](std::int16_t X, std::int16_t Y, std::uint8_t) { PutPixel_FadeIn(X, Y); });
+    walk::sprite(x, y, xsize, ysize, buff,
+        [](std::int16_t X, std::int16_t Y, std::uint8_t) { PutPixel_FadeIn(X, Y); });
 }
 
 void PutSprite_FadeOut(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                       const std::uint8_t* buff)
+    const std::uint8_t* buff)
 {
-    walk::sprite(x, y, xsize, ysize, buff, [](std::int16_t X, std::int16_t Y, std::uint8_t) { PutPixel_FadeOut(X, Y); });
+    walk::sprite(x, y, xsize, ysize, buff,
+        [](std::int16_t X, std::int16_t Y, std::uint8_t) { PutPixel_FadeOut(X, Y); });
 }
 
 void writeText_FadeIn(std::int16_t x, std::int16_t y, const std::uint8_t* str)
@@ -29,7 +31,7 @@ void writeText_FadeOut(std::int16_t x, std::int16_t y, const std::uint8_t* str)
 }
 
 void PutSprite_Slide(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                     const std::uint8_t* buff)
+    const std::uint8_t* buff)
 {
     walk::sprite(x, y, xsize, ysize, buff, [](std::int16_t X, std::int16_t Y, std::uint8_t p) {
         PutPixel_Slide(X, Y, static_cast<std::int8_t>(p));

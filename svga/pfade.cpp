@@ -37,10 +37,12 @@ void Line_FadeOut(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_
 // The far corner is (x + xsize, y + ysize), kept in 16 bits as the original did.
 void Box_FadeIn(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize)
 {
-    walk::outline(x, y, static_cast<std::int16_t>(x + xsize), static_cast<std::int16_t>(y + ysize), PutPixel_FadeIn);
+    walk::outline(x, y, static_cast<std::int16_t>(x + xsize), static_cast<std::int16_t>(y + ysize),
+        PutPixel_FadeIn);
 }
 
 void Box_FadeOut(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize)
 {
-    walk::outline(x, y, static_cast<std::int16_t>(x + xsize), static_cast<std::int16_t>(y + ysize), PutPixel_FadeOut);
+    walk::outline(x, y, static_cast<std::int16_t>(x + xsize), static_cast<std::int16_t>(y + ysize),
+        PutPixel_FadeOut);
 }

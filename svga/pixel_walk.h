@@ -22,8 +22,7 @@ namespace celkit::walk {
 // writes step(value) back through the kit's putPixel.  The original handed
 // the new colour to the kit as a sign-extended char; the kit keeps its low
 // 8 bits.
-template <class Step>
-inline void step_pixel(std::int16_t x, std::int16_t y, const Step& step)
+template <class Step> inline void step_pixel(std::int16_t x, std::int16_t y, const Step& step)
 {
     const std::uint8_t value = step(GetPixel(x, y));
     putPixel(x, y, static_cast<std::int32_t>(static_cast<std::int8_t>(value)));
@@ -32,7 +31,8 @@ inline void step_pixel(std::int16_t x, std::int16_t y, const Step& step)
 // Visits columns x .. x + xsize - 1 (outer) and rows y .. y + ysize - 1
 // (inner).  A width or height of 0 or less visits nothing.
 template <class Visit>
-void box_fill(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const Visit& visit)
+void box_fill(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const Visit& visit)
 {
     for (std::int16_t i = 0; i < xsize; ++i) {
         for (std::int16_t j = 0; j < ysize; ++j) {
@@ -55,8 +55,8 @@ void outline(std::int16_t x, std::int16_t y, std::int16_t x2, std::int16_t y2, c
 
 // The part of a rectangle that lies on the screen.
 struct ScreenClip {
-    std::int16_t nx = 0;    // sprite columns skipped at the left
-    std::int16_t ny = 0;    // sprite rows skipped at the top
+    std::int16_t nx = 0; // sprite columns skipped at the left
+    std::int16_t ny = 0; // sprite rows skipped at the top
     std::int16_t sizex = 0; // visited width (0 or less: nothing)
     std::int16_t sizey = 0; // visited height (0 or less: nothing)
 
@@ -66,12 +66,13 @@ struct ScreenClip {
 // Cuts the rectangle (x, y, xsize, ysize) to the 640 x 480 screen.  The
 // sums are taken in 32 bits, so a rectangle reaching past 32767 is still cut
 // where it meets the screen instead of wrapping.
-inline ScreenClip clip_to_screen(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize)
+inline ScreenClip clip_to_screen(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize)
 {
     const std::int32_t left = x < 0 ? 0 : x;
     const std::int32_t top = y < 0 ? 0 : y;
-    const std::int32_t right = std::min<std::int32_t>(std::int32_t{x} + xsize, pc::kScreenWidth);
-    const std::int32_t bottom = std::min<std::int32_t>(std::int32_t{y} + ysize, pc::kScreenHeight);
+    const std::int32_t right = std::min<std::int32_t>(std::int32_t {x} + xsize, pc::kScreenWidth);
+    const std::int32_t bottom = std::min<std::int32_t>(std::int32_t {y} + ysize, pc::kScreenHeight);
     ScreenClip clip;
     clip.nx = static_cast<std::int16_t>(left - x);
     clip.ny = static_cast<std::int16_t>(top - y);
@@ -85,8 +86,8 @@ inline ScreenClip clip_to_screen(std::int16_t x, std::int16_t y, std::int16_t xs
 // top to bottom within a column: visit(X, Y, pixel).  Pixels of value 0
 // are not visited.  Only pixels inside the sprite are read.
 template <class Visit>
-void sprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff,
-            const Visit& visit)
+void sprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
+    const std::uint8_t* buff, const Visit& visit)
 {
     const ScreenClip clip = clip_to_screen(x, y, xsize, ysize);
     if (clip.empty()) {
@@ -97,7 +98,8 @@ void sprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysi
         const std::int16_t column = static_cast<std::int16_t>(clip.nx + i);
         for (std::int16_t j = 0; j < clip.sizey; ++j) {
             const std::int16_t row = static_cast<std::int16_t>(clip.ny + j);
-            const std::uint8_t p = buff[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)];
+            const std::uint8_t p
+                = buff[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)];
             if (p != 0) {
                 visit(static_cast<std::int16_t>(x + column), static_cast<std::int16_t>(y + row), p);
             }

@@ -32,7 +32,8 @@ inline __m128i slide16(__m128i colour, __m128i screen)
     const __m128i shade_bits = _mm_set1_epi8(0x0F);
     const __m128i cs = _mm_and_si128(colour, shade_bits);
     const __m128i gs = _mm_and_si128(screen, shade_bits);
-    const __m128i gs16 = _mm_or_si128(gs, _mm_and_si128(_mm_cmpeq_epi8(gs, zero), _mm_set1_epi8(16)));
+    const __m128i gs16
+        = _mm_or_si128(gs, _mm_and_si128(_mm_cmpeq_epi8(gs, zero), _mm_set1_epi8(16)));
     const __m128i sum = _mm_subs_epu8(_mm_add_epi8(cs, gs16), _mm_set1_epi8(2));
     // sum <= 29: the 16-bit shift's carry from the next byte lands in bit 7
     // and the mask takes it off again.
@@ -48,19 +49,20 @@ inline __m128i slide16(__m128i colour, __m128i screen)
 // `width` of them used) is slid onto linear position (y + r) * 640 + x.
 // Banks count from the start of video memory; a bank is selected only where
 // a row or the next row's start passes a bank end.
-void slide_rows(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height, const std::uint8_t* src,
-                std::size_t stride)
+void slide_rows(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+    const std::uint8_t* src, std::size_t stride)
 {
     constexpr std::uint32_t bank_end = pc::kBankBytes;
-    const std::uint32_t linear = static_cast<std::uint32_t>(y) * 640u + static_cast<std::uint16_t>(x);
+    const std::uint32_t linear
+        = static_cast<std::uint32_t>(y) * 640u + static_cast<std::uint16_t>(x);
     std::int16_t bank_num = static_cast<std::int16_t>(linear >> 16);
     std::uint16_t offset = static_cast<std::uint16_t>(linear & 0xFFFFu);
     setBank(bank_num);
     const std::uint8_t* buf_ptr = src;
     for (std::int16_t i = 0; i < height; ++i, buf_ptr += stride) {
-        if (std::uint32_t{offset} + static_cast<std::uint32_t>(width) <= bank_end) {
+        if (std::uint32_t {offset} + static_cast<std::uint32_t>(width) <= bank_end) {
             Sprite_SlidePut(pc::window() + offset, buf_ptr, width);
-            if (std::uint32_t{offset} + 640u < bank_end) {
+            if (std::uint32_t {offset} + 640u < bank_end) {
                 offset = static_cast<std::uint16_t>(offset + 640);
             } else {
                 // The next row starts in the next bank.  A rectangle on the
@@ -72,7 +74,8 @@ void slide_rows(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t
                 offset = static_cast<std::uint16_t>(s <= x ? x - s : 640 - s + x);
             }
         } else {
-            const auto l2 = static_cast<std::int16_t>(std::uint32_t{offset} + static_cast<std::uint32_t>(width) - bank_end);
+            const auto l2 = static_cast<std::int16_t>(
+                std::uint32_t {offset} + static_cast<std::uint32_t>(width) - bank_end);
             const auto l1 = static_cast<std::int16_t>(width - l2);
             Sprite_SlidePut(pc::window() + offset, buf_ptr, l1);
             ++bank_num;
@@ -90,22 +93,25 @@ void PutPixel_Slide(std::int16_t x, std::int16_t y, std::int16_t COLOR)
     walk::step_pixel(x, y, [COLOR](std::uint8_t screen) { return slide_step(COLOR, screen); });
 }
 
-void BoxFill_Slide(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t COLOR)
+void BoxFill_Slide(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t COLOR)
 {
     walk::box_fill(x, y, xsize, ysize, slide(COLOR));
 }
 
-void Line_Slide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t color)
+void Line_Slide(
+    std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t color)
 {
     pc::walk_line(x1, y1, x2, y2, slide(color));
 }
 
 // The far corner is (x + xsize - 1, y + ysize - 1), kept in 16 bits as the
 // original did.
-void Box_Slide(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t color)
+void Box_Slide(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t color)
 {
-    walk::outline(x, y, static_cast<std::int16_t>(x + xsize - 1), static_cast<std::int16_t>(y + ysize - 1),
-                  slide(color));
+    walk::outline(x, y, static_cast<std::int16_t>(x + xsize - 1),
+        static_cast<std::int16_t>(y + ysize - 1), slide(color));
 }
 
 void Sprite_SlidePut(std::uint8_t* dest, const std::uint8_t* src, std::int16_t length)
@@ -126,7 +132,7 @@ void Sprite_SlidePut(std::uint8_t* dest, const std::uint8_t* src, std::int16_t l
 }
 
 void PutSprite_Slide_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                          const std::uint8_t* buff)
+    const std::uint8_t* buff)
 {
     // The original needed the sprite wholly on the screen.  We cut it to the
     // screen the way PutSprite_Slide does and walk the part that is left, so
@@ -137,7 +143,8 @@ void PutSprite_Slide_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, st
         return;
     }
     const auto stride = static_cast<std::size_t>(xsize);
-    const std::uint8_t* first = buff + static_cast<std::size_t>(clip.ny) * stride + static_cast<std::size_t>(clip.nx);
-    slide_rows(static_cast<std::int16_t>(x + clip.nx), static_cast<std::int16_t>(y + clip.ny), clip.sizex,
-               clip.sizey, first, stride);
+    const std::uint8_t* first
+        = buff + static_cast<std::size_t>(clip.ny) * stride + static_cast<std::size_t>(clip.nx);
+    slide_rows(static_cast<std::int16_t>(x + clip.nx), static_cast<std::int16_t>(y + clip.ny),
+        clip.sizex, clip.sizey, first, stride);
 }

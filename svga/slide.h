@@ -20,8 +20,8 @@ constexpr std::uint8_t slide_step(std::int16_t COLOR, std::uint8_t screen)
     const std::int16_t Ground = static_cast<std::int8_t>(screen);
     const std::int16_t Ground_Color_X = static_cast<std::int16_t>(Ground >> 4);
     const std::int16_t Ground_Color_Y = static_cast<std::int16_t>(Ground - 16 * Ground_Color_X - 1);
-    const std::int16_t sum = static_cast<std::int16_t>(Ground_Color_Y == -1 ? color_Y + 15
-                                                                            : Ground_Color_Y + color_Y);
+    const std::int16_t sum
+        = static_cast<std::int16_t>(Ground_Color_Y == -1 ? color_Y + 15 : Ground_Color_Y + color_Y);
     return static_cast<std::uint8_t>(16 * color_X + sum / 2);
 }
 
@@ -29,12 +29,15 @@ constexpr std::uint8_t slide_step(std::int16_t COLOR, std::uint8_t screen)
 void PutPixel_Slide(std::int16_t x, std::int16_t y, std::int16_t COLOR);
 // One step at every pixel of columns x .. x + xsize - 1, rows y .. y + ysize - 1,
 // column by column; a width or height of 0 or less touches nothing.
-void BoxFill_Slide(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t COLOR);
+void BoxFill_Slide(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t COLOR);
 // One step at every point of the midpoint line from (x1, y1) to (x2, y2), both ends.
-void Line_Slide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t color);
+void Line_Slide(
+    std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t color);
 // The outline of columns x .. x + xsize - 1 and rows y .. y + ysize - 1 as
 // four lines (top, left, right, bottom); each corner gets the step twice.
-void Box_Slide(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t color);
+void Box_Slide(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::int16_t color);
 
 // For k in 0 .. length - 1 where src[k] is not 0: dest[k] becomes the slide
 // step of colour src[k] over dest[k].  A 0 in src leaves dest[k] alone;
@@ -47,4 +50,4 @@ void Sprite_SlidePut(std::uint8_t* dest, const std::uint8_t* src, std::int16_t l
 // The active page is not added.  A sprite not wholly on the screen is cut
 // to it; xsize or ysize below 1 draws nothing.
 void PutSprite_Slide_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                          const std::uint8_t* buff);
+    const std::uint8_t* buff);

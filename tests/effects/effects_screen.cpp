@@ -27,15 +27,18 @@ void EffectTest::fill_all_indices()
             const std::size_t i = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
             const std::uint8_t expected = want(x, y, before[i]);
             if (video[i] != expected && wrong++ == 0) {
-                result = ::testing::AssertionFailure() << "(" << x << ", " << y << ") was " << int{before[i]}
-                                                       << ", holds " << int{video[i]} << ", want " << int{expected};
+                result = ::testing::AssertionFailure()
+                    << "(" << x << ", " << y << ") was " << int {before[i]} << ", holds "
+                    << int {video[i]} << ", want " << int {expected};
             }
         }
     }
     if (wrong > 0) {
         return result << " (" << wrong << " pixels wrong)";
     }
-    if (std::memcmp(video + pc::kPageBytes, before.data() + pc::kPageBytes, pc::kVideoBytes - pc::kPageBytes) != 0) {
+    if (std::memcmp(video + pc::kPageBytes, before.data() + pc::kPageBytes,
+            pc::kVideoBytes - pc::kPageBytes)
+        != 0) {
         return ::testing::AssertionFailure() << "video memory beyond page 0's picture changed";
     }
     return result;

@@ -32,19 +32,28 @@ struct Mode {
 Mode slide_mode(const char* name, std::int16_t colour)
 {
     return {name,
-            [colour](std::uint8_t g) { return slide_by_shades(static_cast<std::uint8_t>(colour & 0xFF), g); },
-            [colour](std::int16_t x, std::int16_t y) { PutPixel_Slide(x, y, colour); },
-            [colour](std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) { BoxFill_Slide(x, y, w, h, colour); },
-            [colour](std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d) { Line_Slide(a, b, c, d, colour); },
-            [colour](std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) { Box_Slide(x, y, w, h, colour); },
-            -1};
+        [colour](std::uint8_t g) {
+            return slide_by_shades(static_cast<std::uint8_t>(colour & 0xFF), g);
+        },
+        [colour](std::int16_t x, std::int16_t y) { PutPixel_Slide(x, y, colour); },
+        [colour](std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
+            BoxFill_Slide(x, y, w, h, colour);
+        },
+        [colour](std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d) {
+            Line_Slide(a, b, c, d, colour);
+        },
+        [colour](std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
+            Box_Slide(x, y, w, h, colour);
+        },
+        -1};
 }
 
 std::vector<Mode> modes()
 {
     return {
         {"fade in", fade_in_by_table, PutPixel_FadeIn, BoxFill_FadeIn, Line_FadeIn, Box_FadeIn, 0},
-        {"fade out", fade_out_by_table, PutPixel_FadeOut, BoxFill_FadeOut, Line_FadeOut, Box_FadeOut, 0},
+        {"fade out", fade_out_by_table, PutPixel_FadeOut, BoxFill_FadeOut, Line_FadeOut,
+            Box_FadeOut, 0},
         slide_mode("slide 0x4B", 0x4B),
         slide_mode("slide 0 (a colour like any other)", 0),
         slide_mode("slide 0x7FC9 (low byte counts)", 0x7FC9),
@@ -62,15 +71,20 @@ Want once_at(const Pixels& touched, const Step& step)
     };
 }
 
-class EffectShapes : public EffectTest {};
+class EffectShapes : public EffectTest { };
 
 TEST_F(EffectShapes, PixelFormsStepOnePixel)
 {
     fill_all_indices();
     const Pixels places = {{0, 0}, {255, 102}, {256, 102}, {639, 479}};
     for (const Mode& m : modes()) {
-        EXPECT_TRUE(draws([&] { for (const auto& [x, y] : places) { m.pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)); } },
-                          once_at(places, m.step)))
+        EXPECT_TRUE(draws(
+            [&] {
+                for (const auto& [x, y] : places) {
+                    m.pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+                }
+            },
+            once_at(places, m.step)))
             << m.name;
     }
 }
@@ -82,8 +96,8 @@ TEST_F(EffectShapes, FillFormsStepEveryPixelOfTheRectangleOnce)
     };
     // Full rows hold every index and cross the bank end in row 102; sizes
     // of 0 or less touch nothing.
-    const Rect rects[] = {{0, 100, 640, 5}, {250, 98, 20, 8}, {639, 479, 1, 1}, {10, 10, 0, 5}, {10, 10, 5, 0},
-                          {10, 10, -3, 5}};
+    const Rect rects[] = {{0, 100, 640, 5}, {250, 98, 20, 8}, {639, 479, 1, 1}, {10, 10, 0, 5},
+        {10, 10, 5, 0}, {10, 10, -3, 5}};
     for (const Mode& m : modes()) {
         for (const Rect& r : rects) {
             fill_all_indices();
@@ -92,7 +106,8 @@ TEST_F(EffectShapes, FillFormsStepEveryPixelOfTheRectangleOnce)
                 return inside ? m.step(before) : before;
             };
             EXPECT_TRUE(draws([&] { m.fill(r.x, r.y, r.xsize, r.ysize); }, want))
-                << m.name << " at (" << r.x << ", " << r.y << ") size " << r.xsize << " x " << r.ysize;
+                << m.name << " at (" << r.x << ", " << r.y << ") size " << r.xsize << " x "
+                << r.ysize;
         }
     }
 }
@@ -114,7 +129,8 @@ TEST_F(EffectShapes, LineFormsStepEachPointOnce)
         for (const Case& c : cases) {
             fill_all_indices();
             EXPECT_TRUE(draws([&] { m.line(c.x1, c.y1, c.x2, c.y2); }, once_at(c.points, m.step)))
-                << m.name << " from (" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")";
+                << m.name << " from (" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2
+                << ")";
         }
     }
 }
@@ -129,7 +145,8 @@ TEST_F(EffectShapes, OutlineFormsStepEachPixelOncePerLineItLiesOn)
     // A width or height of 0 puts two lines on one column or row: its end
     // pixels are stepped three times, those between twice; a single point
     // four times.
-    const Span spans[] = {{10, 10, 5, 3}, {10, 10, 0, 4}, {10, 10, 4, 0}, {10, 10, 0, 0}, {250, 100, 10, 5}};
+    const Span spans[]
+        = {{10, 10, 5, 3}, {10, 10, 0, 4}, {10, 10, 4, 0}, {10, 10, 0, 0}, {250, 100, 10, 5}};
     for (const Mode& m : modes()) {
         for (const Span& s : spans) {
             fill_all_indices();
@@ -138,7 +155,8 @@ TEST_F(EffectShapes, OutlineFormsStepEachPixelOncePerLineItLiesOn)
             const Want want = [&](int x, int y, std::uint8_t before) {
                 const bool across = x >= s.x && x <= x2;
                 const bool down = y >= s.y && y <= y2;
-                const int n = (y == s.y && across) + (x == s.x && down) + (x == x2 && down) + (y == y2 && across);
+                const int n = (y == s.y && across) + (x == s.x && down) + (x == x2 && down)
+                    + (y == y2 && across);
                 return repeat(m.step, before, n);
             };
             const auto xsize = static_cast<std::int16_t>(s.width - m.outline_extent);

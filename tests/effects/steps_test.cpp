@@ -32,13 +32,13 @@ TEST(FadeStep, RepeatedStepsWalkTheShades)
         std::vector<int> values; // start, then the value after each step
     };
     const Walk walks[] = {
-        {fade_out_step, {0x2C, 0x2F, 0x2E, 0x2D, 0x2C, 0x2F}},  // the top shades cycle
-        {fade_out_step, {0x00, 0x00}},                          // 0 never fades out
+        {fade_out_step, {0x2C, 0x2F, 0x2E, 0x2D, 0x2C, 0x2F}}, // the top shades cycle
+        {fade_out_step, {0x00, 0x00}}, // 0 never fades out
         {fade_out_step, {0x80, 0x83, 0x86, 0x89, 0x8C, 0x8F}},
-        {fade_in_step, {0x17, 0x14, 0x11, 0x10, 0x0F, 0x0C}},   // down into the group below
+        {fade_in_step, {0x17, 0x14, 0x11, 0x10, 0x0F, 0x0C}}, // down into the group below
         {fade_in_step, {0x12, 0x11, 0x10, 0x0F}},
-        {fade_in_step, {0x80, 0x7F}},                           // 128 read as -128 still gives 127
-        {fade_in_step, {0x00, 30, 27}},                         // 0 fades in to 30
+        {fade_in_step, {0x80, 0x7F}}, // 128 read as -128 still gives 127
+        {fade_in_step, {0x00, 30, 27}}, // 0 fades in to 30
         {fade_in_step, {0x01, 0x00, 30}},
     };
     for (const Walk& w : walks) {
@@ -59,7 +59,8 @@ TEST(SlideStep, EveryPairIsTheMeanOfShadesInTheColoursGroup)
             ASSERT_EQ(slide_step(static_cast<std::int16_t>(c), screen), want) << c << " over " << g;
             // Only the colour's low 8 bits count, however it is widened.
             ASSERT_EQ(slide_step(static_cast<std::int8_t>(c), screen), want) << c << " over " << g;
-            ASSERT_EQ(slide_step(static_cast<std::int16_t>(c + 0x7F00), screen), want) << c << " over " << g;
+            ASSERT_EQ(slide_step(static_cast<std::int16_t>(c + 0x7F00), screen), want)
+                << c << " over " << g;
         }
     }
 }
@@ -70,12 +71,21 @@ TEST(SlideStep, WorkedExamples)
         int colour, screen, result;
     };
     const Case cases[] = {
-        {0x25, 0x3A, 0x26}, {0x20, 0x30, 0x27}, {0x21, 0x31, 0x20}, {0x2F, 0x1F, 0x2E},
-        {0x2F, 0x10, 0x2E}, {0x2F, 0x11, 0x27}, {0x00, 0x31, 0x00}, {0x00, 0x30, 0x07},
-        {0xF5, 0x83, 0xF3}, {0x8F, 0xFF, 0x8E},
+        {0x25, 0x3A, 0x26},
+        {0x20, 0x30, 0x27},
+        {0x21, 0x31, 0x20},
+        {0x2F, 0x1F, 0x2E},
+        {0x2F, 0x10, 0x2E},
+        {0x2F, 0x11, 0x27},
+        {0x00, 0x31, 0x00},
+        {0x00, 0x30, 0x07},
+        {0xF5, 0x83, 0xF3},
+        {0x8F, 0xFF, 0x8E},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(slide_step(static_cast<std::int16_t>(k.colour), static_cast<std::uint8_t>(k.screen)), k.result)
+        EXPECT_EQ(
+            slide_step(static_cast<std::int16_t>(k.colour), static_cast<std::uint8_t>(k.screen)),
+            k.result)
             << std::hex << k.colour << " over " << k.screen;
     }
 }
@@ -96,13 +106,14 @@ TEST(SpriteSlidePut, EveryPairInLongRunsAndInShortRunsOfEveryAlignment)
         screen[k] = static_cast<std::uint8_t>(k >> 8);
         want[k] = src[k] == 0 ? screen[k] : slide_by_shades(src[k], screen[k]);
     }
-    const auto next_long = [](std::int16_t) { return std::int16_t{4096}; };
+    const auto next_long = [](std::int16_t) { return std::int16_t {4096}; };
     const auto next_short = [](std::int16_t n) { return static_cast<std::int16_t>(n % 47 + 1); };
     const auto run_all = [&](auto next_length) {
         std::vector<std::uint8_t> dest = screen;
         std::size_t at = 0;
         for (std::int16_t length = next_length(0); at < kPairs; length = next_length(length)) {
-            const auto n = static_cast<std::int16_t>(std::min<std::size_t>(static_cast<std::size_t>(length), kPairs - at));
+            const auto n = static_cast<std::int16_t>(
+                std::min<std::size_t>(static_cast<std::size_t>(length), kPairs - at));
             Sprite_SlidePut(dest.data() + at, src.data() + at, n);
             at += static_cast<std::size_t>(n);
         }
@@ -110,7 +121,7 @@ TEST(SpriteSlidePut, EveryPairInLongRunsAndInShortRunsOfEveryAlignment)
     };
     for (const std::vector<std::uint8_t>& dest : {run_all(next_long), run_all(next_short)}) {
         for (std::size_t k = 0; k < kPairs; ++k) {
-            ASSERT_EQ(dest[k], want[k]) << "colour " << int{src[k]} << " over " << int{screen[k]};
+            ASSERT_EQ(dest[k], want[k]) << "colour " << int {src[k]} << " over " << int {screen[k]};
         }
     }
 }

@@ -23,19 +23,19 @@ auto slide(std::int16_t COLOR)
 #if defined(__SSE2__)
 // Sixteen slide steps at once on unsigned bytes, with the transparency of a
 // 0 colour: the same results as slide_step for every pair (the tests hold
-// the two together).  Shade sum cs + gs - 2 with a screen shade of 0 taken as
-// 16; the one negative sum, -1, saturates to 0, which is also -1 / 2
-// rounded toward zero.
+// the two together).  The shade sum cs - 1 + gs - 1 is formed as
+// cs + ((g - 1) mod 16) - 1, which counts a screen shade of 0 as 16; its one
+// negative value, -1, saturates to 0, which is also -1 / 2 rounded toward
+// zero.
 inline __m128i slide16(__m128i colour, __m128i screen)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i shade_bits = _mm_set1_epi8(0x0F);
     const __m128i cs = _mm_and_si128(colour, shade_bits);
-    const __m128i gs = _mm_and_si128(screen, shade_bits);
-    const __m128i gs16
-        = _mm_or_si128(gs, _mm_and_si128(_mm_cmpeq_epi8(gs, zero), _mm_set1_epi8(16)));
-    const __m128i sum = _mm_subs_epu8(_mm_add_epi8(cs, gs16), _mm_set1_epi8(2));
-    // sum <= 29: the 16-bit shift's carry from the next byte lands in bit 7
+    // The screen shade minus one, with shade 0 counting as 16: (g - 1) mod 16.
+    const __m128i gs1 = _mm_and_si128(_mm_sub_epi8(screen, _mm_set1_epi8(1)), shade_bits);
+    const __m128i sum = _mm_subs_epu8(_mm_add_epi8(cs, gs1), _mm_set1_epi8(1));
+    // sum <= 28: the 16-bit shift's carry from the next byte lands in bit 7
     // and the mask takes it off again.
     const __m128i h = _mm_and_si128(_mm_srli_epi16(sum, 1), shade_bits);
     const __m128i result = _mm_or_si128(_mm_andnot_si128(shade_bits, colour), h);

@@ -60,6 +60,11 @@ struct Refusal {
     const char* what;
 };
 
+void PrintTo(const Refusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CutcelRefusal : public ConverterTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(CutcelRefusal, WritesNothingAndFails)

@@ -21,6 +21,11 @@ struct ExpandCase {
     Bytes pixels;
 };
 
+void PrintTo(const ExpandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ExpandTest : public ::testing::TestWithParam<ExpandCase> {};
 
 // The data area is expanded into a heap buffer of exactly its size, so any

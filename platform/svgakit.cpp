@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "platform/machine.h"
 
@@ -11,9 +12,25 @@ std::int16_t curBank = 0;
 namespace pc {
 namespace {
 
+// Video memory starts on a page boundary, as on the adapter: block moves
+// into it then run at full speed whatever the alignment of their source.
+constexpr std::align_val_t kVideoAlignment{4096};
+
+struct AlignedFree {
+    void operator()(std::uint8_t* p) const { ::operator delete[](p, kVideoAlignment); }
+};
+using VideoBytes = std::unique_ptr<std::uint8_t[], AlignedFree>;
+
+VideoBytes allocate_zeroed(std::size_t bytes)
+{
+    VideoBytes block(static_cast<std::uint8_t*>(::operator new[](bytes, kVideoAlignment)));
+    std::memset(block.get(), 0, bytes);
+    return block;
+}
+
 struct VideoState {
-    std::unique_ptr<std::uint8_t[]> memory;          // kVideoBytes, page 0 first
-    std::unique_ptr<std::uint8_t[]> unmapped;        // what a bank past the end shows
+    VideoBytes memory;   // kVideoBytes, page 0 first
+    VideoBytes unmapped; // what a bank past the end shows
     std::uint8_t* window = nullptr;                  // the bank in curBank
     std::int16_t active_page = 0;
     bool graphics = false;
@@ -102,8 +119,8 @@ std::int16_t initSuperVGA()
 {
     using namespace pc;
     if (!g_video.memory) {
-        g_video.memory = std::make_unique<std::uint8_t[]>(kVideoBytes);
-        g_video.unmapped = std::make_unique<std::uint8_t[]>(kBankBytes);
+        g_video.memory = allocate_zeroed(kVideoBytes);
+        g_video.unmapped = allocate_zeroed(kBankBytes);
         select_bank(0);
     }
     return 1;

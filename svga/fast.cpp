@@ -28,6 +28,47 @@ std::int32_t bank_start_column(std::int32_t b)
     return static_cast<std::int32_t>((static_cast<std::int64_t>(kBank) * b) % kRow + kRow) % kRow;
 }
 
+// Collects the row parts of a walk and hands adjacent ones on as one move:
+// full-width rows lie end to end in a bank, and the banks end to end in the
+// emulated video memory, so a whole screen becomes a single block move.  A
+// span holds the addresses each part was meant for, so joining only parts
+// that touch writes exactly the bytes the parts would have written, whatever
+// bank is selected later.
+template <typename Op>
+class Spans {
+public:
+    explicit Spans(Op op) : op_(op) {}
+    ~Spans() { flush(); }
+    Spans(const Spans&) = delete;
+    Spans& operator=(const Spans&) = delete;
+
+    // One row part: `count` bytes at `window`, buffer index `at`.
+    void add(std::uint8_t* window, std::size_t at, std::int32_t count)
+    {
+        if (count_ > 0 && window == window_ + count_ && at == at_ + static_cast<std::size_t>(count_)) {
+            count_ += count;
+            return;
+        }
+        flush();
+        window_ = window;
+        at_ = at;
+        count_ = count;
+    }
+    void flush()
+    {
+        if (count_ > 0) {
+            op_(window_, at_, count_);
+        }
+        count_ = 0;
+    }
+
+private:
+    Op op_;
+    std::uint8_t* window_ = nullptr;
+    std::size_t at_ = 0;
+    std::int32_t count_ = 0;
+};
+
 // The banked row walk of the three copies.  op(window_byte, buffer_index,
 // count) moves `count` bytes of one row part; the walk selects banks as the
 // rows cross bank ends, exactly as the original library did, and each window
@@ -38,31 +79,37 @@ void walk_rows(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t 
     if (xsize < 1 || ysize < 1) {
         return; // nothing to copy (outside the callers' contract)
     }
+    Spans<Op> spans(op);
+    std::uint8_t* window = nullptr; // the window after the last selection
+    auto select = [&window](std::int16_t bank) {
+        setBank(bank);
+        window = pc::window();
+    };
     const std::int32_t y32 = y;
     auto offset = static_cast<std::uint16_t>(y32 * 512 + y32 * 128 + x);
     const std::uint32_t address = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
     auto bank_num = static_cast<std::int16_t>(static_cast<std::int16_t>(address >> 16) + OverBank);
-    setBank(bank_num);
+    select(bank_num);
     std::size_t buf = 0;
     for (std::int16_t i = 0; i < ysize; ++i) {
         if (offset > kBank - xsize) {
             const std::int32_t l2 = offset + xsize - kBank;
             const std::int32_t l1 = xsize - l2;
-            op(pc::window() + offset, buf, l1);
+            spans.add(window + offset, buf, l1);
             buf += static_cast<std::size_t>(l1);
             bank_num = static_cast<std::int16_t>(bank_num + 1);
-            setBank(bank_num);
-            op(pc::window(), buf, l2);
+            select(bank_num);
+            spans.add(window, buf, l2);
             buf += static_cast<std::size_t>(l2);
             offset = static_cast<std::uint16_t>(kRow - l1);
         } else {
-            op(pc::window() + offset, buf, xsize);
+            spans.add(window + offset, buf, xsize);
             buf += static_cast<std::size_t>(xsize);
             if (offset <= kBank - 1 - kRow) {
                 offset = static_cast<std::uint16_t>(offset + kRow);
             } else {
                 bank_num = static_cast<std::int16_t>(bank_num + 1);
-                setBank(bank_num);
+                select(bank_num);
                 const std::int32_t s = bank_start_column(bank_num - OverBank);
                 offset = static_cast<std::uint16_t>(s > x ? kRow - s + x : x - s);
             }
@@ -103,7 +150,12 @@ void XorPut(std::uint8_t* dest, std::uint8_t color, std::int16_t length)
 void PutSprite_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff)
 {
     walk_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
-        SpritePut(window, buff + at, static_cast<std::int16_t>(count));
+        // A joined span may exceed SpritePut's 16-bit length: go in pieces.
+        constexpr std::int32_t kPiece = 32752;
+        for (std::int32_t done = 0; done < count; done += kPiece) {
+            const std::int32_t n = count - done < kPiece ? count - done : kPiece;
+            SpritePut(window + done, buff + at + static_cast<std::size_t>(done), static_cast<std::int16_t>(n));
+        }
     });
 }
 
@@ -126,29 +178,44 @@ void BoxFill_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16
     if (xsize < 0 || ysize < 1) {
         return; // outside the callers' contract: fill nothing
     }
+    auto fill = [color](std::uint8_t* window, std::size_t, std::int32_t count) {
+        std::memset(window, color, static_cast<std::size_t>(count));
+    };
+    Spans<decltype(fill)> spans(fill);
+    std::size_t filled = 0; // bytes so far: keeps adjacent rows joinable
+    std::uint8_t* window = nullptr; // the window after the last selection
+    auto put = [&spans, &filled, &window](std::uint16_t at, std::int32_t count) {
+        spans.add(window + at, filled, count);
+        filled += static_cast<std::size_t>(count);
+    };
     const std::int32_t y32 = y;
     const std::uint32_t address = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
     auto row_start = static_cast<std::uint16_t>(address);
     auto bank = static_cast<std::int16_t>(address >> 16);
-    setBank(static_cast<std::int16_t>(bank + OverBank));
+    auto select = [&window](std::int16_t page_bank) {
+        setBank(static_cast<std::int16_t>(page_bank + OverBank));
+        window = pc::window();
+    };
+    auto next_bank = [&bank, &select] {
+        bank = static_cast<std::int16_t>(bank + 1);
+        select(bank);
+    };
+    select(bank);
     for (std::int16_t i = 0; i < ysize; ++i) {
         std::uint16_t end_after = 0; // window offset just after the last byte filled
         if (row_start + xsize > kBank - 1) {
-            const std::int32_t head = kBank - row_start;
             const std::int32_t tail = row_start + xsize - kBank;
-            std::memset(pc::window() + row_start, color, static_cast<std::size_t>(head));
-            bank = static_cast<std::int16_t>(bank + 1);
-            setBank(static_cast<std::int16_t>(bank + OverBank));
-            std::memset(pc::window(), color, static_cast<std::size_t>(tail));
+            put(row_start, kBank - row_start);
+            next_bank();
+            put(0, tail);
             end_after = static_cast<std::uint16_t>(tail);
         } else {
-            std::memset(pc::window() + row_start, color, static_cast<std::size_t>(xsize));
+            put(row_start, xsize);
             end_after = static_cast<std::uint16_t>(row_start + xsize);
         }
         row_start = static_cast<std::uint16_t>(row_start + kRow);
         if (row_start < end_after) {
-            bank = static_cast<std::int16_t>(bank + 1);
-            setBank(static_cast<std::int16_t>(bank + OverBank));
+            next_bank();
         }
     }
 }

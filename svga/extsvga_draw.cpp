@@ -5,6 +5,7 @@
 
 #include "platform/line_walk.h"
 #include "platform/svgakit.h"
+#include "svga/pixel_walk.h"
 
 std::int16_t OverBank = 0;
 std::int16_t PagePoint = 2;
@@ -25,40 +26,13 @@ std::uint32_t screen_address(std::int16_t x, std::int16_t y)
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640) + static_cast<std::uint16_t>(x);
 }
 
-// Calls put(column, row) for columns x .. x + xsize - 1 (outer loop) and rows
-// y .. y + ysize - 1 (inner loop): the order of BoxFill and ClearScreen.
-template <typename Put>
-void fill_columns(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, Put put)
-{
-    for (int i = x; i < x + xsize; ++i) {
-        for (int j = y; j < y + ysize; ++j) {
-            put(static_cast<std::int16_t>(i), static_cast<std::int16_t>(j));
-        }
-    }
-}
-
 } // namespace
 
 void PutSprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff)
 {
-    const int nx = x < 0 ? -x : 0;
-    const int ny = y < 0 ? -y : 0;
-    const int right = x + xsize < pc::kScreenWidth ? x + xsize : pc::kScreenWidth;
-    const int bottom = y + ysize < pc::kScreenHeight ? y + ysize : pc::kScreenHeight;
-    const int sizex = right - (x > 0 ? x : 0);
-    const int sizey = bottom - (y > 0 ? y : 0);
-    if (sizex <= 0 || sizey <= 0) {
-        return;
-    }
-    for (int i = 0; i < sizex; ++i) {
-        for (int j = 0; j < sizey; ++j) {
-            const std::uint8_t p = buff[static_cast<std::size_t>(ny + j) * static_cast<std::size_t>(xsize) +
-                                        static_cast<std::size_t>(nx + i)];
-            if (p != 0) {
-                putPixel(static_cast<std::int16_t>(x + nx + i), static_cast<std::int16_t>(y + ny + j), kit_color(p));
-            }
-        }
-    }
+    celkit::walk::sprite(x, y, xsize, ysize, buff, [](std::int16_t column, std::int16_t row, std::uint8_t p) {
+        putPixel(column, row, kit_color(p));
+    });
 }
 
 void Box(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
@@ -75,7 +49,7 @@ void Box(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
 void BoxFill(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
     const std::int32_t c = kit_color(color);
-    fill_columns(x, y, xsize, ysize, [c](std::int16_t i, std::int16_t j) { putPixel(i, j, c); });
+    celkit::walk::box_fill(x, y, xsize, ysize, [c](std::int16_t i, std::int16_t j) { putPixel(i, j, c); });
 }
 
 void ClearScreen(std::uint8_t color)
@@ -110,17 +84,14 @@ void Line_Xor(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
 
 void Box_Xor(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
-    const auto x2 = static_cast<std::int16_t>(x + xsize - 1);
-    const auto y2 = static_cast<std::int16_t>(y + ysize - 1);
-    Line_Xor(x, y, x2, y, color);
-    Line_Xor(x, y, x, y2, color);
-    Line_Xor(x2, y, x2, y2, color);
-    Line_Xor(x, y2, x2, y2, color);
+    // Top, left, right, bottom: each corner is XORed twice and keeps its colour.
+    celkit::walk::outline(x, y, static_cast<std::int16_t>(x + xsize - 1), static_cast<std::int16_t>(y + ysize - 1),
+                          [color](std::int16_t px, std::int16_t py) { PutPixel_Xor(px, py, color); });
 }
 
 void BoxFill_Xor(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
-    fill_columns(x, y, xsize, ysize, [color](std::int16_t i, std::int16_t j) { PutPixel_Xor(i, j, color); });
+    celkit::walk::box_fill(x, y, xsize, ysize, [color](std::int16_t i, std::int16_t j) { PutPixel_Xor(i, j, color); });
 }
 
 void SetActivePage(std::int16_t page)

@@ -38,23 +38,38 @@ void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries],
 // frame taken in the middle of drawing may show part of the new picture; the
 // next refresh shows the rest.  So this one reader is exempt from the thread
 // checker, and it avoids library copies (whose interceptors would still
-// check): eight bytes at a time, folded into the loop that compares.
+// check): eight bytes at a time, in loops the compiler must not turn into
+// library calls.  An unchanged page costs one pass of reads, no writes.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
 __attribute__((no_sanitize("thread"), noinline))
 bool capture_page(const std::uint8_t* video, std::uint8_t* copy)
 {
-    std::uint64_t differ = 0;
-    for (std::uint32_t i = 0; i < kPageBytes; i += 8) {
+    constexpr std::uint32_t kStride = 64;
+    std::uint32_t first = 0;
+    for (; first < kPageBytes; first += kStride) {
+        std::uint64_t differ = 0;
+        for (std::uint32_t k = 0; k < kStride; k += 8) {
+            std::uint64_t now = 0;
+            std::uint64_t before = 0;
+            std::memcpy(&now, video + first + k, sizeof now);
+            std::memcpy(&before, copy + first + k, sizeof before);
+            differ |= now ^ before;
+        }
+        if (differ != 0) {
+            break;
+        }
+    }
+    if (first >= kPageBytes) {
+        return false;
+    }
+    for (std::uint32_t i = first; i < kPageBytes; i += 8) {
         std::uint64_t now = 0;
-        std::uint64_t before = 0;
         std::memcpy(&now, video + i, sizeof now);
-        std::memcpy(&before, copy + i, sizeof before);
-        differ |= now ^ before;
         std::memcpy(copy + i, &now, sizeof now);
     }
-    return differ != 0;
+    return true;
 }
 
 bool ScreenCopy::refresh(const std::uint8_t* video)

@@ -40,6 +40,14 @@ bool SdlView::open(const std::string& title, std::string& error)
         return false;
     }
     video_ready_ = true;
+    // With no real display SDL falls back on drivers that draw nowhere;
+    // those count as no display unless asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        error = "no display to open a window on (no X or Wayland display could be opened)";
+        close();
+        return false;
+    }
     int scale = 1;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth &&

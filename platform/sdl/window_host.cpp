@@ -24,6 +24,11 @@ namespace pc {
 namespace {
 
 constexpr Uint64 kCloseGrace_ms = 2000;
+// A screen that has not changed for a while, with no input, is looked at
+// less often: programs redraw when a key arrives, and a key brings the full
+// rate back at once.
+constexpr Uint64 kSettle_ms = 1000;
+constexpr Uint64 kIdleInterval_ms = 50;
 
 // How the program's run ended, as the main thread sees it.
 struct Outcome {
@@ -161,6 +166,7 @@ Outcome WindowHost::show()
     ScreenCopy screen;
     const Uint64 interval_ms = static_cast<Uint64>(view_.refresh_interval_ms());
     Uint64 next_frame_ms = SDL_GetTicks64();
+    Uint64 last_change_ms = next_frame_ms;
     for (;;) {
         if (std::optional<Outcome> done = outcome()) {
             return *done;
@@ -178,6 +184,8 @@ Outcome WindowHost::show()
             while (SDL_PollEvent(&event) != 0) {
                 handle(event);
             }
+            last_change_ms = SDL_GetTicks64();
+            next_frame_ms = std::min(next_frame_ms, last_change_ms + interval_ms);
         }
         now_ms = SDL_GetTicks64();
         if (now_ms >= next_frame_ms) {
@@ -185,8 +193,10 @@ Outcome WindowHost::show()
             if (screen.refresh(video_) || dirty_) {
                 view_.present(screen);
                 dirty_ = false;
+                last_change_ms = SDL_GetTicks64();
             }
-            next_frame_ms = std::max(next_frame_ms + interval_ms, SDL_GetTicks64());
+            const bool settled = SDL_GetTicks64() - last_change_ms > kSettle_ms;
+            next_frame_ms = std::max(next_frame_ms + (settled ? kIdleInterval_ms : interval_ms), SDL_GetTicks64());
         }
     }
 }

@@ -1,0 +1,235 @@
+// hueview end to end under the headless runner, and the runner's own
+// options, scripts and exits.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/svgakit.h"
+#include "tests/display/hueview_screen.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using displaytest::kDumpBytes;
+using testsupport::read_bytes;
+using testsupport::write_bytes;
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override { write_bytes(dir_ / "test.pal", displaytest::test_palette()); }
+
+    testsupport::ProcessResult run(const std::vector<std::string>& args, const std::string& script = "")
+    {
+        std::vector<std::string> full;
+        if (!script.empty()) {
+            write_bytes(dir_ / "keys.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+            full = {"--keys", "keys.txt"};
+        }
+        full.insert(full.end(), args.begin(), args.end());
+        testsupport::ProcessOptions options;
+        options.cwd = dir_.path();
+        return testsupport::run_process(testsupport::program_path("celkit-run"), full, options);
+    }
+
+    std::vector<std::uint8_t> file(const std::string& name) const { return read_bytes(dir_ / name); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+    testsupport::TempDir dir_;
+};
+
+std::uint8_t pixel(const std::vector<std::uint8_t>& dump, int x, int y)
+{
+    return dump[static_cast<std::size_t>(y * 640 + x)];
+}
+
+// Reads an 8-bit RGB PNG; empty when it is not one of 640 x 480.
+std::vector<std::uint8_t> read_png_rgb(const std::filesystem::path& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (image.width != 640 || image.height != 480 ||
+        !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return rgb;
+}
+
+TEST_F(Runner, HueviewDrawsTheGridAndEndsOnAKey)
+{
+    const auto r = run({"--dump", "grid.bin", "--shot", "grid.png", "hueview", "test.pal"}, "tap space\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const auto dump = file("grid.bin");
+    ASSERT_EQ(dump.size(), kDumpBytes);
+    const std::vector<std::uint8_t> page(dump.begin(), dump.begin() + 640 * 480);
+    const std::vector<std::uint8_t> table(dump.begin() + 640 * 480, dump.end());
+    EXPECT_EQ(table, displaytest::expected_table(displaytest::test_palette()));
+    EXPECT_TRUE(page == displaytest::expected_grid());
+
+    // The corners of the layout, read directly.
+    struct Corner {
+        int x, y, colour;
+    };
+    const Corner corners[] = {
+        {80, 0, 1},     {109, 14, 1},   {110, 0, 2},     {500, 0, 15},   {529, 14, 15},
+        {530, 0, 0},    {49, 0, 0},     {50, 30, 16},    {79, 44, 16},   {500, 450, 255},
+        {529, 464, 255}, {639, 479, 0}, {50, 29, 0},     {0, 240, 0},
+    };
+    for (const Corner& c : corners) {
+        EXPECT_EQ(pixel(dump, c.x, c.y), c.colour) << c.x << "," << c.y;
+    }
+    // A label's 16th row is the first row of the box below, which covers it.
+    for (int x = 50; x < 530; ++x) {
+        EXPECT_EQ(pixel(dump, x, 30), 16 + (x - 50) / 30) << x;
+    }
+    // Colour 255's label: cells at columns 505 to 528 from row 465, of which
+    // rows 465 to 479 are on the screen; glyph bits in 255, the rest 0.
+    const std::uint8_t* font = getFontVec();
+    for (int row = 0; row < 15; ++row) {
+        for (int col = 0; col < 24; ++col) {
+            const bool bit = font['5' * 16 + row] & (0x80 >> (col % 8));
+            const bool bit2 = font['2' * 16 + row] & (0x80 >> (col % 8));
+            const bool set = col < 8 ? bit2 : bit;
+            EXPECT_EQ(pixel(dump, 505 + col, 465 + row), set ? 255 : 0) << col << "," << row;
+        }
+    }
+    // The PNG is the same screen through the colour table.
+    EXPECT_TRUE(read_png_rgb(dir_ / "grid.png") == displaytest::dump_rgb(dump));
+}
+
+TEST_F(Runner, EveryWayOfGivingTheKeyEndsItTheSameWay)
+{
+    const char* scripts[] = {
+        "tap space\n",
+        "# comment\ntype q\n",
+        "send 0x1C 0x9C\n",
+        "press grey_up\nrelease grey_up\n",
+        "dump early.bin\ntap enter\n",
+    };
+    const auto reference = displaytest::expected_grid();
+    for (const char* script : scripts) {
+        const auto r = run({"--dump", "end.bin", "hueview", "test.pal"}, script);
+        EXPECT_EQ(r.status, 0) << script << r.err;
+        const auto dump = file("end.bin");
+        ASSERT_EQ(dump.size(), kDumpBytes) << script;
+        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), dump.begin())) << script;
+    }
+    // The dump taken while hueview waited for its key is the final screen.
+    EXPECT_EQ(file("early.bin"), file("end.bin"));
+}
+
+TEST_F(Runner, SameScriptGivesTheSameDumpEveryTime)
+{
+    const std::string script = "dump mid.bin\ntap space\n";
+    write_bytes(dir_ / "keys.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+    // Twenty runs at once, so that they also run on a loaded machine.
+    std::vector<std::future<testsupport::ProcessResult>> runs;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "run" + std::to_string(i) + ".bin";
+        runs.push_back(std::async(std::launch::async, [this, name] {
+            testsupport::ProcessOptions options;
+            options.cwd = dir_.path();
+            return testsupport::run_process(testsupport::program_path("celkit-run"),
+                                            {"--keys", "keys.txt", "--dump", name, "hueview", "test.pal"},
+                                            options);
+        }));
+    }
+    for (auto& f : runs) {
+        const auto r = f.get();
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    const auto first = file("run0.bin");
+    ASSERT_EQ(first.size(), kDumpBytes);
+    for (int i = 1; i < 20; ++i) {
+        EXPECT_TRUE(file("run" + std::to_string(i) + ".bin") == first) << i;
+    }
+}
+
+TEST_F(Runner, MissingPaletteEndsInGraphicsModeWithTheMessage)
+{
+    const auto r = run({"--dump", "d.bin", "hueview", "no-such.pal"}, "tap space\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Cannot Found Palette File");
+    // The screen was cleared and the colour table never loaded.
+    EXPECT_EQ(file("d.bin"), std::vector<std::uint8_t>(kDumpBytes, 0));
+}
+
+TEST_F(Runner, UsageNeverTouchesTheDisplay)
+{
+    const std::string usage = "HUEVIEW - palette viewer\n\n"
+                              "Copyright (C) the celkit authors\n"
+                              "Written by the celkit authors for the celkit picture toolchain\n\n"
+                              "Usage:hueview <palfile>";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"test.pal", "more"}}) {
+        std::vector<std::string> full = {"--dump", "d.bin", "--shot", "s.png", "hueview"};
+        full.insert(full.end(), args.begin(), args.end());
+        const auto r = run(full);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_NE(r.err.find("hueview set no graphics mode; d.bin not written"), std::string::npos) << r.err;
+        EXPECT_FALSE(exists("d.bin"));
+        EXPECT_FALSE(exists("s.png"));
+    }
+}
+
+TEST_F(Runner, TimeoutStopsTheProgramWith124)
+{
+    const auto r = run({"--timeout", "0.3", "--dump", "d.bin", "hueview", "test.pal"});
+    EXPECT_EQ(r.status, 124);
+    EXPECT_NE(r.err.find("celkit-run: hueview did not end within 0.3 seconds; stopped"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists("d.bin"));
+}
+
+TEST_F(Runner, BadCommandLinesAndScriptsAreRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"hueview", "test.pal"}, "tap space\nwait soon\n", "keys.txt:2: 'soon' is not a number of milliseconds"},
+        {{"nosuch"}, "", "no program called 'nosuch'"},
+        {{}, "", "no program given"},
+        {{"--timeout", "0", "hueview"}, "", "--timeout: '0' is not a positive number of seconds"},
+        {{"--timeout", "ten", "hueview"}, "", "--timeout: 'ten' is not a positive number"},
+        {{"--frames", "2", "hueview"}, "", "unknown option '--frames'"},
+        {{"--dump"}, "", "--dump needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--dump", "d.bin"});
+        const auto r = run(args, c.script);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(exists("d.bin")) << c.message;
+    }
+}
+
+TEST_F(Runner, UnwritableDumpIsAnErrorAndLeavesNothing)
+{
+    const auto r = run({"--dump", "no-dir/d.bin", "hueview", "test.pal"}, "tap space\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no-dir/d.bin"), std::string::npos) << r.err;
+    const auto s = run({"hueview", "test.pal"}, "shot no-dir/s.png\ntap space\n");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.err.find("keys.txt:1: no-dir/s.png"), std::string::npos) << s.err;
+    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"keys.txt", "test.pal"}));
+}
+
+} // namespace

@@ -41,6 +41,20 @@ struct KeyboardState {
     std::size_t key_head = 0;
     std::size_t key_count = 0;
     std::thread thread;
+
+    // A process that ends (exit) with the thread still running must not
+    // abort on a joinable thread: stop it and wait for it.
+    ~KeyboardState()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        work.notify_all();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
 };
 
 KeyboardState g_kb;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/svgakit.h"
@@ -139,7 +140,12 @@ INSTANTIATE_TEST_SUITE_P(Table, FastRects,
                                            Rect{0, 204, 512, 3}, Rect{256, 102, 10, 3}, Rect{128, 307, 5, 2},
                                            Rect{250, 100, 10, 5}, Rect{255, 101, 3, 2}, Rect{100, 101, 300, 2}, Rect{0, 102, 10, 1},
                                            Rect{383, 408, 3, 3}, Rect{639, 0, 1, 480}, Rect{0, 0, 1, 480},
-                                           Rect{0, 0, 640, 480}, Rect{17, 3, 621, 477}));
+                                           Rect{0, 0, 640, 480}, Rect{17, 3, 621, 477}),
+                         [](const ::testing::TestParamInfo<Rect>& param_info) {
+                             const Rect& r = param_info.param;
+                             return "at_" + std::to_string(r.x) + "_" + std::to_string(r.y) + "_size_" +
+                                    std::to_string(r.xsize) + "x" + std::to_string(r.ysize);
+                         });
 
 TEST_F(ScreenTest, WholeScreenSelectsEachBankOnce)
 {

@@ -1,0 +1,276 @@
+// The real window: hueview under Xvfb, its picture on the X screen compared
+// with the headless runner's dump, ended by a key sent through X; and the
+// message when there is no display at all.
+#ifdef CELKIT_HAVE_WINDOW
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/display/hueview_screen.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where `tool` lies on PATH, or an empty path.
+std::filesystem::path on_path(const std::string& tool)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / tool;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// A process started in the background, ended (SIGKILL) if still running
+// when the object goes.
+class Background {
+public:
+    // Starts `argv` with `env` added to this process's environment; the
+    // child's fd 3 is `fd3` when given; output goes to `log`.
+    Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::filesystem::path& log, int fd3 = -1)
+    {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = name == "WAYLAND_DISPLAY";
+            for (const std::string& add : env) {
+                replaced = replaced || add.substr(0, add.find('=')) == name;
+            }
+            if (!replaced) {
+                environment.push_back(entry);
+            }
+        }
+        environment.insert(environment.end(), env.begin(), env.end());
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : environment) {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (fd3 >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+        }
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Background()
+    {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // The exit status once it ended within `timeout` (-1 after a signal).
+    std::optional<int> wait(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!status_ && std::chrono::steady_clock::now() < deadline) {
+            int raw = 0;
+            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            } else {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        return status_;
+    }
+    void stop()
+    {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGTERM);
+            wait(5s);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// Reads a binary PPM (P6, maxval 255).
+Picture parse_ppm(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    std::string magic;
+    int maxval = 0;
+    Picture p;
+    in >> magic >> p.width >> p.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || p.width <= 0 || p.height <= 0) {
+        return {};
+    }
+    p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    return in ? p : Picture{};
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+            if (on_path(tool).empty()) {
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+        // Xvfb picks a free display itself and tells its number on fd 3.
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        xvfb_ = std::make_unique<Background>(
+            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
+                                     "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{}, dir_ / "xvfb.log", fds[1]);
+        ::close(fds[1]);
+        ASSERT_TRUE(xvfb_->started());
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&pfd, 1, 15000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
+    }
+
+    testsupport::ProcessResult x(const std::string& tool, const std::vector<std::string>& args)
+    {
+        testsupport::ProcessOptions options;
+        options.environment = {{"DISPLAY", display_}};
+        options.timeout = 20s;
+        return testsupport::run_process(on_path(tool), args, options);
+    }
+
+    testsupport::TempDir dir_;
+    std::unique_ptr<Background> xvfb_;
+    std::string display_;
+};
+
+int geometry_value(const std::string& shell, const std::string& name)
+{
+    const auto at = shell.find(name + "=");
+    return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + name.size() + 1);
+}
+
+TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
+{
+    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    const std::string pal = (dir_ / "test.pal").string();
+
+    // The screen the window must show, from the headless runner.
+    testsupport::write_bytes(dir_ / "keys.txt", {'t', 'a', 'p', ' ', '_', 'q', '\n'});
+    testsupport::ProcessOptions headless;
+    headless.cwd = dir_.path();
+    const auto ran = testsupport::run_process(testsupport::program_path("celkit-run"),
+                                              {"--keys", "keys.txt", "--dump", "d.bin", "hueview", "test.pal"},
+                                              headless);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const auto expected = displaytest::dump_rgb(testsupport::read_bytes(dir_ / "d.bin"));
+
+    Background hueview({testsupport::program_path("hueview").string(), pal},
+                       {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11"}, dir_ / "hueview.log");
+    ASSERT_TRUE(hueview.started());
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    EXPECT_EQ(x("xdotool", {"getwindowname", window}).out, "hueview " + pal + "\n");
+    const std::string shell = x("xdotool", {"getwindowgeometry", "--shell", window}).out;
+    const int left = geometry_value(shell, "X");
+    const int top = geometry_value(shell, "Y");
+    ASSERT_EQ(geometry_value(shell, "WIDTH"), 1280) << shell;
+    ASSERT_EQ(geometry_value(shell, "HEIGHT"), 960) << shell;
+
+    // Every screen pixel of the window is its picture pixel, doubled.  The
+    // first frame may still be on its way: look again for a while.
+    std::size_t wrong = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Picture shot = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
+        ASSERT_EQ(shot.width, 1600);
+        wrong = 0;
+        for (int y = 0; y < 960; ++y) {
+            for (int xx = 0; xx < 1280; ++xx) {
+                const std::size_t at = (static_cast<std::size_t>(top + y) * shot.width + left + xx) * 3;
+                const std::size_t want = (static_cast<std::size_t>(y / 2) * 640 + xx / 2) * 3;
+                wrong += std::memcmp(&shot.rgb[at], &expected[want], 3) != 0;
+            }
+        }
+        if (wrong == 0) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(wrong, 0u) << "pixels of the window that differ from the dump";
+
+    EXPECT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+    EXPECT_EQ(x("xdotool", {"key", "space"}).status, 0);
+    EXPECT_EQ(hueview.wait(10s), std::optional<int>(0)) << "hueview did not end on the key";
+    EXPECT_NE(x("xdotool", {"search", "--name", "^hueview "}).status, 0) << "its window is still there";
+}
+
+TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
+{
+    testsupport::TempDir dir;
+    testsupport::write_bytes(dir / "test.pal", displaytest::test_palette());
+    testsupport::ProcessOptions options;
+    options.environment = {{"DISPLAY", ":65000"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}};
+    const auto r = testsupport::run_process(testsupport::program_path("hueview"),
+                                            {(dir / "test.pal").string()}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("hueview: no display to open a window on"), std::string::npos) << r.err;
+    // The usage text needs no display at all.
+    const auto usage = testsupport::run_process(testsupport::program_path("hueview"), {}, options);
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.err, "");
+    EXPECT_NE(usage.out.find("Usage:hueview <palfile>"), std::string::npos);
+}
+
+} // namespace
+#endif

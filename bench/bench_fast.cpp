@@ -35,7 +35,8 @@ std::vector<std::uint8_t> noise(bool half_zero)
 
 void bytes(benchmark::State& state)
 {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kScreen));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kScreen));
 }
 
 void BM_memcpy(benchmark::State& state)
@@ -120,7 +121,8 @@ void BM_ClearScreen(benchmark::State& state)
         ClearScreen(++c);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kScreen));
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kScreen));
 }
 BENCHMARK(BM_ClearScreen);
 

@@ -31,8 +31,8 @@ struct ShiftState {
     bool right_shift = false;
     bool ctrl = false;
     bool alt = false;
-    bool after_e0 = false;     // the byte before was 0xE0
-    int skip_after_e1 = 0;     // bytes of a Pause sequence still to skip
+    bool after_e0 = false; // the byte before was 0xE0
+    int skip_after_e1 = 0; // bytes of a Pause sequence still to skip
 };
 ShiftState g_state;
 
@@ -46,8 +46,12 @@ bool track_modifier(std::uint8_t code, bool grey)
 {
     const bool make = (code & 0x80) == 0;
     switch (code & 0x7F) {
-    case kCtrl: g_state.ctrl = make; return true;
-    case kAlt: g_state.alt = make; return true;
+    case kCtrl:
+        g_state.ctrl = make;
+        return true;
+    case kAlt:
+        g_state.alt = make;
+        return true;
     case kLeftShift:
     case kRightShift:
         // The shift codes keyboards send around grey keys are not presses.
@@ -55,7 +59,8 @@ bool track_modifier(std::uint8_t code, bool grey)
             ((code & 0x7F) == kLeftShift ? g_state.left_shift : g_state.right_shift) = make;
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

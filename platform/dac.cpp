@@ -14,7 +14,7 @@ namespace {
 
 std::atomic<std::uint8_t> g_table[kDacBytes];
 // Byte position (entry * 3 + component) that the next 0x3C9 write loads.
-std::atomic<int> g_write_position{0};
+std::atomic<int> g_write_position {0};
 
 void store(int position, std::uint8_t value)
 {

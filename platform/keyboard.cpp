@@ -26,18 +26,18 @@ constexpr std::size_t kBiosBufferKeys = 16;
 
 struct KeyboardState {
     std::mutex mutex;
-    std::condition_variable work;    // delivery thread: bytes, unmask, stop
+    std::condition_variable work; // delivery thread: bytes, unmask, stop
     std::condition_variable changed; // everyone else: progress of any kind
     std::deque<std::uint8_t> queue;
-    std::uint64_t sent = 0;      // bytes ever queued
+    std::uint64_t sent = 0; // bytes ever queued
     std::uint64_t delivered = 0; // bytes the routine has returned from
-    bool masked = false;         // disable() without enable()
-    bool delivering = false;     // the routine is running
+    bool masked = false; // disable() without enable()
+    bool delivering = false; // the routine is running
     bool stop = false;
     bool running = false;
-    bool interrupt = false;      // console_interrupt not yet taken
-    bool waiting = false;        // getch blocked on an empty buffer
-    std::array<std::uint16_t, kBiosBufferKeys> keys{}; // (ascii << 8) | scan
+    bool interrupt = false; // console_interrupt not yet taken
+    bool waiting = false; // getch blocked on an empty buffer
+    std::array<std::uint16_t, kBiosBufferKeys> keys {}; // (ascii << 8) | scan
     std::size_t key_head = 0;
     std::size_t key_count = 0;
     std::thread thread;
@@ -58,8 +58,8 @@ struct KeyboardState {
 };
 
 KeyboardState g_kb;
-std::atomic<InterruptRoutine> g_vector9{&bios_int9};
-std::atomic<std::uint8_t> g_latch{0};
+std::atomic<InterruptRoutine> g_vector9 {&bios_int9};
+std::atomic<std::uint8_t> g_latch {0};
 thread_local bool t_in_routine = false;
 int g_pending_scan = -1; // program thread: the scan code after an extended 0
 
@@ -148,8 +148,8 @@ void bios_buffer_push(std::uint8_t ascii, std::uint8_t scan)
     if (g_kb.key_count == kBiosBufferKeys) {
         return;
     }
-    g_kb.keys[(g_kb.key_head + g_kb.key_count) % kBiosBufferKeys] =
-        static_cast<std::uint16_t>((ascii << 8) | scan);
+    g_kb.keys[(g_kb.key_head + g_kb.key_count) % kBiosBufferKeys]
+        = static_cast<std::uint16_t>((ascii << 8) | scan);
     ++g_kb.key_count;
     g_kb.changed.notify_all();
 }
@@ -196,9 +196,8 @@ bool keyboard_wait_consumed(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(g_kb.mutex);
     const std::uint64_t target = g_kb.sent;
-    return g_kb.changed.wait_for(lock, timeout, [target] {
-        return g_kb.delivered >= target && g_kb.key_count == 0;
-    });
+    return g_kb.changed.wait_for(
+        lock, timeout, [target] { return g_kb.delivered >= target && g_kb.key_count == 0; });
 }
 
 bool console_waiting()
@@ -238,9 +237,14 @@ std::uint8_t inportb(std::uint16_t port)
 void outportb(std::uint16_t port, std::uint8_t value)
 {
     switch (port) {
-    case 0x3C8: pc::dac_select(value); break;
-    case 0x3C9: pc::dac_write(value); break;
-    default: break; // 0x20 (end of interrupt) and the rest: accepted, no effect
+    case 0x3C8:
+        pc::dac_select(value);
+        break;
+    case 0x3C9:
+        pc::dac_write(value);
+        break;
+    default:
+        break; // 0x20 (end of interrupt) and the rest: accepted, no effect
     }
 }
 

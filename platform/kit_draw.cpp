@@ -4,7 +4,8 @@
 
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int32_t color)
 {
-    pc::walk_line(x1, y1, x2, y2, [color](std::int16_t x, std::int16_t y) { putPixel(x, y, color); });
+    pc::walk_line(
+        x1, y1, x2, y2, [color](std::int16_t x, std::int16_t y) { putPixel(x, y, color); });
 }
 
 void writeText(std::int16_t x, std::int16_t y, const char* str, std::int32_t color)
@@ -16,7 +17,8 @@ void writeText(std::int16_t x, std::int16_t y, const char* str, std::int32_t col
         for (int row = 0; row < 16; ++row) {
             for (int column = 0; column < 8; ++column) {
                 if ((shape[row] & (0x80 >> column)) != 0) {
-                    putPixel(static_cast<std::int16_t>(left + column), static_cast<std::int16_t>(y + row), color);
+                    putPixel(static_cast<std::int16_t>(left + column),
+                        static_cast<std::int16_t>(y + row), color);
                 }
             }
         }

@@ -1,7 +1,7 @@
 #include "platform/svgakit.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -14,7 +14,7 @@ namespace {
 
 // Video memory starts on a page boundary, as on the adapter: block moves
 // into it then run at full speed whatever the alignment of their source.
-constexpr std::align_val_t kVideoAlignment{4096};
+constexpr std::align_val_t kVideoAlignment {4096};
 
 struct AlignedFree {
     void operator()(std::uint8_t* p) const { ::operator delete[](p, kVideoAlignment); }
@@ -29,9 +29,9 @@ VideoBytes allocate_zeroed(std::size_t bytes)
 }
 
 struct VideoState {
-    VideoBytes memory;   // kVideoBytes, page 0 first
+    VideoBytes memory; // kVideoBytes, page 0 first
     VideoBytes unmapped; // what a bank past the end shows
-    std::uint8_t* window = nullptr;                  // the bank in curBank
+    std::uint8_t* window = nullptr; // the bank in curBank
     std::int16_t active_page = 0;
     bool graphics = false;
 };
@@ -56,8 +56,8 @@ void select_bank(std::int16_t bank)
 // 32-bit product y * 640 plus x taken as an unsigned 16-bit value.
 std::uint32_t linear(std::int16_t x, std::int16_t y)
 {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640) +
-           static_cast<std::uint16_t>(x);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640)
+        + static_cast<std::uint16_t>(x);
 }
 
 void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
@@ -65,8 +65,8 @@ void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
     const std::uint32_t address = linear(x, y);
     // Signed 64-bit sum: a negative page or an address far off the screen
     // can never wrap round into a bank of video memory.
-    const std::int64_t bank = static_cast<std::int64_t>(address >> 16) +
-                              static_cast<std::int64_t>(g_video.active_page) * kBanksPerPage;
+    const std::int64_t bank = static_cast<std::int64_t>(address >> 16)
+        + static_cast<std::int64_t>(g_video.active_page) * kBanksPerPage;
     if (bank < 0 || bank >= static_cast<std::int64_t>(kVideoBanks)) {
         return; // outside video memory: nothing to store
     }
@@ -81,12 +81,12 @@ void clear_256()
     const std::int64_t first = static_cast<std::int64_t>(g_video.active_page) * kBanksPerPage;
     if (first >= 0 && first + kBanksPerPage <= static_cast<std::int64_t>(kVideoBanks)) {
         std::memset(g_video.memory.get() + static_cast<std::size_t>(first) * kBankBytes, 0,
-                    static_cast<std::size_t>(kBanksPerPage) * kBankBytes);
+            static_cast<std::size_t>(kBanksPerPage) * kBankBytes);
     }
 }
 
-void put_pixel_unset(std::int16_t, std::int16_t, std::int32_t) {}
-void clear_unset() {}
+void put_pixel_unset(std::int16_t, std::int16_t, std::int32_t) { }
+void clear_unset() { }
 
 } // namespace
 

@@ -23,16 +23,19 @@ std::int32_t kit_color(std::uint8_t color)
 // product y * 640 plus x as an unsigned 16-bit value.
 std::uint32_t screen_address(std::int16_t x, std::int16_t y)
 {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640) + static_cast<std::uint16_t>(x);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640)
+        + static_cast<std::uint16_t>(x);
 }
 
 } // namespace
 
-void PutSprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff)
+void PutSprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
+    const std::uint8_t* buff)
 {
-    celkit::walk::sprite(x, y, xsize, ysize, buff, [](std::int16_t column, std::int16_t row, std::uint8_t p) {
-        putPixel(column, row, kit_color(p));
-    });
+    celkit::walk::sprite(
+        x, y, xsize, ysize, buff, [](std::int16_t column, std::int16_t row, std::uint8_t p) {
+            putPixel(column, row, kit_color(p));
+        });
 }
 
 void Box(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
@@ -46,10 +49,12 @@ void Box(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
     line(x2, y, x2, y2, c);
 }
 
-void BoxFill(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
+void BoxFill(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
     const std::int32_t c = kit_color(color);
-    celkit::walk::box_fill(x, y, xsize, ysize, [c](std::int16_t i, std::int16_t j) { putPixel(i, j, c); });
+    celkit::walk::box_fill(
+        x, y, xsize, ysize, [c](std::int16_t i, std::int16_t j) { putPixel(i, j, c); });
 }
 
 void ClearScreen(std::uint8_t color)
@@ -77,21 +82,27 @@ void PutPixel_Xor(std::int16_t x, std::int16_t y, std::uint8_t color)
     putPixel(x, y, kit_color(put_color));
 }
 
-void Line_Xor(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t color)
+void Line_Xor(
+    std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t color)
 {
-    pc::walk_line(x1, y1, x2, y2, [color](std::int16_t x, std::int16_t y) { PutPixel_Xor(x, y, color); });
+    pc::walk_line(
+        x1, y1, x2, y2, [color](std::int16_t x, std::int16_t y) { PutPixel_Xor(x, y, color); });
 }
 
-void Box_Xor(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
+void Box_Xor(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
     // Top, left, right, bottom: each corner is XORed twice and keeps its colour.
-    celkit::walk::outline(x, y, static_cast<std::int16_t>(x + xsize - 1), static_cast<std::int16_t>(y + ysize - 1),
-                          [color](std::int16_t px, std::int16_t py) { PutPixel_Xor(px, py, color); });
+    celkit::walk::outline(x, y, static_cast<std::int16_t>(x + xsize - 1),
+        static_cast<std::int16_t>(y + ysize - 1),
+        [color](std::int16_t px, std::int16_t py) { PutPixel_Xor(px, py, color); });
 }
 
-void BoxFill_Xor(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
+void BoxFill_Xor(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
-    celkit::walk::box_fill(x, y, xsize, ysize, [color](std::int16_t i, std::int16_t j) { PutPixel_Xor(i, j, color); });
+    celkit::walk::box_fill(
+        x, y, xsize, ysize, [color](std::int16_t i, std::int16_t j) { PutPixel_Xor(i, j, color); });
 }
 
 void SetActivePage(std::int16_t page)

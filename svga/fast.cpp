@@ -34,10 +34,9 @@ std::int32_t bank_start_column(std::int32_t b)
 // span holds the addresses each part was meant for, so joining only parts
 // that touch writes exactly the bytes the parts would have written, whatever
 // bank is selected later.
-template <typename Op>
-class Spans {
+template <typename Op> class Spans {
 public:
-    explicit Spans(Op op) : op_(op) {}
+    explicit Spans(Op op) : op_(op) { }
     ~Spans() { flush(); }
     Spans(const Spans&) = delete;
     Spans& operator=(const Spans&) = delete;
@@ -45,7 +44,8 @@ public:
     // One row part: `count` bytes at `window`, buffer index `at`.
     void add(std::uint8_t* window, std::size_t at, std::int32_t count)
     {
-        if (count_ > 0 && window == window_ + count_ && at == at_ + static_cast<std::size_t>(count_)) {
+        if (count_ > 0 && window == window_ + count_
+            && at == at_ + static_cast<std::size_t>(count_)) {
             count_ += count;
             return;
         }
@@ -87,7 +87,8 @@ void walk_rows(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t 
     };
     const std::int32_t y32 = y;
     auto offset = static_cast<std::uint16_t>(y32 * 512 + y32 * 128 + x);
-    const std::uint32_t address = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
+    const std::uint32_t address
+        = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
     auto bank_num = static_cast<std::int16_t>(static_cast<std::int16_t>(address >> 16) + OverBank);
     select(bank_num);
     std::size_t buf = 0;
@@ -147,33 +148,39 @@ void XorPut(std::uint8_t* dest, std::uint8_t color, std::int16_t length)
     }
 }
 
-void PutSprite_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff)
+void PutSprite_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
+    const std::uint8_t* buff)
 {
     walk_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
         // A joined span may exceed SpritePut's 16-bit length: go in pieces.
         constexpr std::int32_t kPiece = 32752;
         for (std::int32_t done = 0; done < count; done += kPiece) {
             const std::int32_t n = count - done < kPiece ? count - done : kPiece;
-            SpritePut(window + done, buff + at + static_cast<std::size_t>(done), static_cast<std::int16_t>(n));
+            SpritePut(window + done, buff + at + static_cast<std::size_t>(done),
+                static_cast<std::int16_t>(n));
         }
     });
 }
 
-void PutImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, const std::uint8_t* buff)
+void PutImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
+    const std::uint8_t* buff)
 {
     walk_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
         std::memcpy(window, buff + at, static_cast<std::size_t>(count));
     });
 }
 
-void GetImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t* buff)
+void GetImage_Fast(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t* buff)
 {
-    walk_rows(x, y, xsize, ysize, [buff](const std::uint8_t* window, std::size_t at, std::int32_t count) {
-        std::memcpy(buff + at, window, static_cast<std::size_t>(count));
-    });
+    walk_rows(
+        x, y, xsize, ysize, [buff](const std::uint8_t* window, std::size_t at, std::int32_t count) {
+            std::memcpy(buff + at, window, static_cast<std::size_t>(count));
+        });
 }
 
-void BoxFill_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
+void BoxFill_Fast(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
     if (xsize < 0 || ysize < 1) {
         return; // outside the callers' contract: fill nothing
@@ -189,7 +196,8 @@ void BoxFill_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16
         filled += static_cast<std::size_t>(count);
     };
     const std::int32_t y32 = y;
-    const std::uint32_t address = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
+    const std::uint32_t address
+        = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
     auto row_start = static_cast<std::uint16_t>(address);
     auto bank = static_cast<std::int16_t>(address >> 16);
     auto select = [&window](std::int16_t page_bank) {

@@ -36,7 +36,8 @@ TEST(Dac, PortsLoadComponentsInTurnAndDropBits7And6)
     outportb(0x3C8, 255);
     outportb(0x3C9, 9);
     const auto u = table();
-    EXPECT_EQ(std::vector<std::uint8_t>(u.end() - 3, u.end()), (std::vector<std::uint8_t>{9, 2, 3}));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(u.end() - 3, u.end()), (std::vector<std::uint8_t> {9, 2, 3}));
     EXPECT_EQ(u[0], 4);
     EXPECT_EQ(u[1], 5);
 }
@@ -49,7 +50,7 @@ TEST(Dac, BlockServiceLoadsCountEntriesFromFirst)
     pc::dac_set_block(100, 2, block);
     const auto t = table();
     EXPECT_EQ(std::vector<std::uint8_t>(t.begin() + 300, t.begin() + 306),
-              (std::vector<std::uint8_t>{10, 20, 30, 63, 0, 63}));
+        (std::vector<std::uint8_t> {10, 20, 30, 63, 0, 63}));
     EXPECT_EQ(t[299], 0);
     EXPECT_EQ(t[306], 0);
     EXPECT_EQ(pc::dac_to_8bit(63), 255);
@@ -60,8 +61,8 @@ TEST(Dac, BlockServiceLoadsCountEntriesFromFirst)
 // The display reads the table on its own thread while the program loads it.
 TEST(Dac, ReadableFromAnotherThreadWhileLoading)
 {
-    std::atomic<bool> done{false};
-    std::atomic<int> bad{0};
+    std::atomic<bool> done {false};
+    std::atomic<int> bad {0};
     std::thread reader([&] {
         std::uint8_t out[pc::kDacBytes];
         while (!done.load()) {

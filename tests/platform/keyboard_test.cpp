@@ -50,7 +50,7 @@ struct Typed {
     std::vector<int> keys; // what getch returns, in order
 };
 
-class BiosTranslation : public Keyboard, public ::testing::WithParamInterface<Typed> {};
+class BiosTranslation : public Keyboard, public ::testing::WithParamInterface<Typed> { };
 
 // Every byte sequence gives exactly its keys: after reading them the buffer
 // is empty and everything sent has been delivered.
@@ -64,35 +64,44 @@ TEST_P(BiosTranslation, GivesTheKeysOfTheUsLayout)
     EXPECT_EQ(kbhit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BiosTranslation,
-    ::testing::Values(
-        Typed{"Letters", {0x1E, 0x9E, 0x30, 0xB0}, {'a', 'b'}},
-        Typed{"LeftShift", {0x2A, 0x1E, 0x9E, 0x02, 0x82, 0xAA, 0x1E, 0x9E}, {'A', '!', 'a'}},
-        Typed{"RightShift", {0x36, 0x27, 0x28, 0x0D, 0x35, 0xB6, 0x35}, {':', '"', '+', '?', '/'}},
-        Typed{"Punctuation", {0x0C, 0x0D, 0x1A, 0x1B, 0x2B, 0x29, 0x33, 0x34, 0x39}, {'-', '=', '[', ']', '\\', '`', ',', '.', ' '}},
-        Typed{"ControlKeys", {0x01, 0x0E, 0x0F, 0x1C}, {0x1B, 0x08, 0x09, 0x0D}},
-        Typed{"GreyArrows", {0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0x4B, 0xE0, 0x4D, 0xE0, 0x50}, {0, 0x48, 0, 0x4B, 0, 0x4D, 0, 0x50}},
-        Typed{"GreyBlock", {0xE0, 0x47, 0xE0, 0x4F, 0xE0, 0x49, 0xE0, 0x51, 0xE0, 0x52, 0xE0, 0x53}, {0, 0x47, 0, 0x4F, 0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53}},
+INSTANTIATE_TEST_SUITE_P(Table, BiosTranslation,
+    ::testing::Values(Typed {"Letters", {0x1E, 0x9E, 0x30, 0xB0}, {'a', 'b'}},
+        Typed {"LeftShift", {0x2A, 0x1E, 0x9E, 0x02, 0x82, 0xAA, 0x1E, 0x9E}, {'A', '!', 'a'}},
+        Typed {"RightShift", {0x36, 0x27, 0x28, 0x0D, 0x35, 0xB6, 0x35}, {':', '"', '+', '?', '/'}},
+        Typed {"Punctuation", {0x0C, 0x0D, 0x1A, 0x1B, 0x2B, 0x29, 0x33, 0x34, 0x39},
+            {'-', '=', '[', ']', '\\', '`', ',', '.', ' '}},
+        Typed {"ControlKeys", {0x01, 0x0E, 0x0F, 0x1C}, {0x1B, 0x08, 0x09, 0x0D}},
+        Typed {"GreyArrows", {0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0x4B, 0xE0, 0x4D, 0xE0, 0x50},
+            {0, 0x48, 0, 0x4B, 0, 0x4D, 0, 0x50}},
+        Typed {"GreyBlock",
+            {0xE0, 0x47, 0xE0, 0x4F, 0xE0, 0x49, 0xE0, 0x51, 0xE0, 0x52, 0xE0, 0x53},
+            {0, 0x47, 0, 0x4F, 0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53}},
         // The shift codes around a grey key are not a Shift press.
-        Typed{"GreyWithFakeShift", {0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA, 0x1E}, {0, 0x48, 'a'}},
-        Typed{"ShiftedGreyArrowStaysExtended", {0x2A, 0xE0, 0x48, 0xAA}, {0, 0x48}},
-        Typed{"KeypadWithoutAndWithShift", {0x48, 0x4C, 0x4A, 0x4E, 0x2A, 0x48, 0x52, 0x53, 0xAA}, {0, 0x48, '-', '+', '8', '0', '.'}},
-        Typed{"KeypadEnterAndSlash", {0xE0, 0x1C, 0xE0, 0x35}, {0x0D, '/'}},
-        Typed{"FunctionKeys", {0x3B, 0x44, 0x57, 0x58, 0x2A, 0x3B, 0x58, 0xAA}, {0, 0x3B, 0, 0x44, 0, 0x85, 0, 0x86, 0, 0x54, 0, 0x88}},
-        Typed{"CtrlBothSides", {0x1D, 0x2E, 0x9D, 0xE0, 0x1D, 0x2E, 0xE0, 0x9D, 0x2E}, {3, 3, 'c'}},
-        Typed{"AltGivesExtended", {0x38, 0x2D, 0xB8, 0xE0, 0x38, 0x10, 0xE0, 0xB8}, {0, 0x2D, 0, 0x10}},
-        Typed{"ShiftTab", {0x2A, 0x0F, 0xAA}, {0, 0x0F}},
+        Typed {"GreyWithFakeShift", {0xE0, 0x2A, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0xAA, 0x1E},
+            {0, 0x48, 'a'}},
+        Typed {"ShiftedGreyArrowStaysExtended", {0x2A, 0xE0, 0x48, 0xAA}, {0, 0x48}},
+        Typed {"KeypadWithoutAndWithShift", {0x48, 0x4C, 0x4A, 0x4E, 0x2A, 0x48, 0x52, 0x53, 0xAA},
+            {0, 0x48, '-', '+', '8', '0', '.'}},
+        Typed {"KeypadEnterAndSlash", {0xE0, 0x1C, 0xE0, 0x35}, {0x0D, '/'}},
+        Typed {"FunctionKeys", {0x3B, 0x44, 0x57, 0x58, 0x2A, 0x3B, 0x58, 0xAA},
+            {0, 0x3B, 0, 0x44, 0, 0x85, 0, 0x86, 0, 0x54, 0, 0x88}},
+        Typed {
+            "CtrlBothSides", {0x1D, 0x2E, 0x9D, 0xE0, 0x1D, 0x2E, 0xE0, 0x9D, 0x2E}, {3, 3, 'c'}},
+        Typed {"AltGivesExtended", {0x38, 0x2D, 0xB8, 0xE0, 0x38, 0x10, 0xE0, 0xB8},
+            {0, 0x2D, 0, 0x10}},
+        Typed {"ShiftTab", {0x2A, 0x0F, 0xAA}, {0, 0x0F}},
         // Pause, replies, prefixes alone, lock keys and the self-test byte
         // give nothing; 0xAA also releases a held left Shift.
-        Typed{"NothingKeys", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0xFA, 0xFE, 0x00, 0x3A, 0x45, 0x46, 0x54, 0x2A, 0xAA, 0x1E},
-              {'a'}}),
+        Typed {"NothingKeys",
+            {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0xFA, 0xFE, 0x00, 0x3A, 0x45, 0x46, 0x54, 0x2A,
+                0xAA, 0x1E},
+            {'a'}}),
     [](const ::testing::TestParamInfo<Typed>& param_info) { return param_info.param.name; });
 
 // A routine that checks it is never entered twice at once and records the
 // bytes it reads from the data port.
-std::atomic<int> g_depth{0};
-std::atomic<int> g_max_depth{0};
+std::atomic<int> g_depth {0};
+std::atomic<int> g_max_depth {0};
 std::mutex g_seen_mutex;
 Bytes g_seen;
 
@@ -100,8 +109,7 @@ void recording_routine()
 {
     const int depth = ++g_depth;
     int seen_max = g_max_depth.load();
-    while (depth > seen_max && !g_max_depth.compare_exchange_weak(seen_max, depth)) {
-    }
+    while (depth > seen_max && !g_max_depth.compare_exchange_weak(seen_max, depth)) { }
     {
         std::lock_guard lock(g_seen_mutex);
         g_seen.push_back(inportb(0x60));
@@ -157,11 +165,11 @@ TEST_F(Keyboard, DisableHoldsDeliveryOffUntilEnable)
     EXPECT_TRUE(seen().empty());
     enable();
     ASSERT_TRUE(pc::keyboard_wait_consumed(2s));
-    EXPECT_EQ(seen(), (Bytes{1, 2, 3}));
+    EXPECT_EQ(seen(), (Bytes {1, 2, 3}));
 }
 
-std::atomic<bool> g_slow_inside{false};
-std::atomic<bool> g_slow_done{false};
+std::atomic<bool> g_slow_inside {false};
+std::atomic<bool> g_slow_done {false};
 void slow_routine()
 {
     g_slow_inside = true;
@@ -197,7 +205,7 @@ TEST_F(Keyboard, KbhitAndConsumed)
 }
 
 InterruptRoutine g_bios = nullptr;
-std::atomic<int> g_passed{0};
+std::atomic<int> g_passed {0};
 void counting_bios_routine()
 {
     g_bios();
@@ -237,7 +245,7 @@ public:
 
 double thread_cpu_ms()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
@@ -248,7 +256,7 @@ TEST_F(Keyboard, GetchBlocksWithoutSpinning)
 {
     WaitWatcher watcher;
     pc::set_host(&watcher);
-    std::atomic<double> cpu_ms{0};
+    std::atomic<double> cpu_ms {0};
     int key = 0;
     std::thread program([&] {
         const double start = thread_cpu_ms();
@@ -265,7 +273,7 @@ TEST_F(Keyboard, GetchBlocksWithoutSpinning)
     EXPECT_EQ(key, ' ');
     EXPECT_LT(cpu_ms.load(), 30.0);
     EXPECT_FALSE(pc::console_waiting());
-    EXPECT_EQ(watcher.calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(watcher.calls, (std::vector<bool> {true, false}));
 }
 
 TEST_F(Keyboard, ConsoleInterruptEndsOneWaitWithEsc)

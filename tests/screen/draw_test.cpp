@@ -50,10 +50,10 @@ Pixels outline(int x0, int y0, int x1, int y1)
 struct ClipCase {
     int x, y, xsize, ysize;
     int first_col, first_row; // first sprite column / row drawn
-    int sx0, sy0, sx1, sy1;   // screen rectangle drawn (sx1 < sx0: nothing)
+    int sx0, sy0, sx1, sy1; // screen rectangle drawn (sx1 < sx0: nothing)
 };
 
-class PutSpriteClip : public ScreenTest, public ::testing::WithParamInterface<ClipCase> {};
+class PutSpriteClip : public ScreenTest, public ::testing::WithParamInterface<ClipCase> { };
 
 // Each sprite pixel holds its own column and row, so the drawn picture shows
 // which part of the sprite landed where.
@@ -63,29 +63,29 @@ TEST_P(PutSpriteClip, DrawsTheSpritePartOnTheScreen)
     std::vector<std::uint8_t> buff(static_cast<std::size_t>(c.xsize * c.ysize));
     for (int r = 0; r < c.ysize; ++r) {
         for (int k = 0; k < c.xsize; ++k) {
-            buff[static_cast<std::size_t>(r * c.xsize + k)] = static_cast<std::uint8_t>(1 + (k * 3 + r * 5) % 250);
+            buff[static_cast<std::size_t>(r * c.xsize + k)]
+                = static_cast<std::uint8_t>(1 + (k * 3 + r * 5) % 250);
         }
     }
-    PutSprite(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), static_cast<std::int16_t>(c.xsize),
-              static_cast<std::int16_t>(c.ysize), buff.data());
-    const Pixels expected = c.sx1 < c.sx0 ? Pixels{} : rect(c.sx0, c.sy0, c.sx1, c.sy1);
+    PutSprite(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y),
+        static_cast<std::int16_t>(c.xsize), static_cast<std::int16_t>(c.ysize), buff.data());
+    const Pixels expected = c.sx1 < c.sx0 ? Pixels {} : rect(c.sx0, c.sy0, c.sx1, c.sy1);
     ASSERT_EQ(lit_pixels(), expected);
     for (const Pixel& p : expected) {
         const int k = c.first_col + p.first - c.sx0;
         const int r = c.first_row + p.second - c.sy0;
-        ASSERT_EQ(at(p.first, p.second), buff[static_cast<std::size_t>(r * c.xsize + k)]) << p.first << "," << p.second;
+        ASSERT_EQ(at(p.first, p.second), buff[static_cast<std::size_t>(r * c.xsize + k)])
+            << p.first << "," << p.second;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PutSpriteClip,
-                         ::testing::Values(ClipCase{-10, -5, 20, 10, 10, 5, 0, 0, 9, 4},
-                                           ClipCase{-10, 100, 700, 3, 10, 0, 0, 100, 639, 102},
-                                           ClipCase{5, -20, 4, 520, 0, 20, 5, 0, 8, 479},
-                                           ClipCase{630, 470, 20, 20, 0, 0, 630, 470, 639, 479},
-                                           ClipCase{640, 10, 20, 20, 0, 0, 1, 0, 0, 0},
-                                           ClipCase{-20, 10, 20, 20, 0, 0, 1, 0, 0, 0},
-                                           ClipCase{10, 480, 5, 5, 0, 0, 1, 0, 0, 0},
-                                           ClipCase{100, 100, 0, 5, 0, 0, 1, 0, 0, 0}));
+    ::testing::Values(ClipCase {-10, -5, 20, 10, 10, 5, 0, 0, 9, 4},
+        ClipCase {-10, 100, 700, 3, 10, 0, 0, 100, 639, 102},
+        ClipCase {5, -20, 4, 520, 0, 20, 5, 0, 8, 479},
+        ClipCase {630, 470, 20, 20, 0, 0, 630, 470, 639, 479},
+        ClipCase {640, 10, 20, 20, 0, 0, 1, 0, 0, 0}, ClipCase {-20, 10, 20, 20, 0, 0, 1, 0, 0, 0},
+        ClipCase {10, 480, 5, 5, 0, 0, 1, 0, 0, 0}, ClipCase {100, 100, 0, 5, 0, 0, 1, 0, 0, 0}));
 
 TEST_F(ScreenTest, PutSpriteLeavesTheScreenUnderZeroPixels)
 {
@@ -101,7 +101,10 @@ TEST_F(ScreenTest, PutSpriteLeavesTheScreenUnderZeroPixels)
 
 // The kit call order of the column-by-column primitives.
 std::vector<Pixel> g_calls;
-void record_put(std::int16_t x, std::int16_t y, std::int32_t) { g_calls.emplace_back(x, y); }
+void record_put(std::int16_t x, std::int16_t y, std::int32_t)
+{
+    g_calls.emplace_back(x, y);
+}
 
 TEST_F(ScreenTest, PutSpriteAndBoxFillGoColumnByColumn)
 {
@@ -110,10 +113,10 @@ TEST_F(ScreenTest, PutSpriteAndBoxFillGoColumnByColumn)
     const std::uint8_t buff[6] = {1, 2, 3, 4, 5, 6};
     g_calls.clear();
     PutSprite(-1, 0, 3, 2, buff);
-    EXPECT_EQ(g_calls, (Pixels{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(g_calls, (Pixels {{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
     g_calls.clear();
     BoxFill(5, 7, 2, 2, 3);
-    EXPECT_EQ(g_calls, (Pixels{{5, 7}, {5, 8}, {6, 7}, {6, 8}}));
+    EXPECT_EQ(g_calls, (Pixels {{5, 7}, {5, 8}, {6, 7}, {6, 8}}));
     putPixel = real;
 }
 
@@ -147,7 +150,7 @@ struct XorCase {
     Pixels changed;
 };
 
-class XorShapes : public ScreenTest, public ::testing::WithParamInterface<XorCase> {};
+class XorShapes : public ScreenTest, public ::testing::WithParamInterface<XorCase> { };
 
 // Each XOR shape changes exactly its pixels, and drawing it again restores
 // the screen exactly.
@@ -181,23 +184,25 @@ Pixels box_xor_10_10_5_3()
     return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, XorShapes,
-    ::testing::Values(XorCase{"LineShallow", [] { Line_Xor(0, 0, 3, 1, 0x55); }, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-                      XorCase{"LineReversed", [] { Line_Xor(3, 1, 0, 0, 0x55); }, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-                      XorCase{"LineDiagonal", [] { Line_Xor(0, 0, 2, 2, 0x55); }, {{0, 0}, {1, 1}, {2, 2}}},
-                      XorCase{"LineSteep", [] { Line_Xor(5, 9, 4, 6, 0x55); }, {{4, 6}, {4, 7}, {5, 8}, {5, 9}}},
-                      XorCase{"LinePoint", [] { Line_Xor(7, 7, 7, 7, 0x55); }, {{7, 7}}},
-                      XorCase{"BoxXor", [] { Box_Xor(10, 10, 5, 3, 0x55); }, box_xor_10_10_5_3()},
-                      XorCase{"BoxXorOneWide", [] { Box_Xor(20, 20, 1, 5, 0x55); }, {{20, 20}, {20, 24}}},
-                      XorCase{"BoxXorOnePixel", [] { Box_Xor(30, 30, 1, 1, 0x55); }, {}},
-                      XorCase{"BoxFillXor", [] { BoxFill_Xor(200, 100, 3, 2, 0x0F); }, rect(200, 100, 202, 101)},
-                      XorCase{"PixelXorAcrossBanks", [] { PutPixel_Xor(256, 102, 0xF0); }, {{256, 102}}}),
+INSTANTIATE_TEST_SUITE_P(Table, XorShapes,
+    ::testing::Values(XorCase {"LineShallow", [] { Line_Xor(0, 0, 3, 1, 0x55); },
+                          {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        XorCase {
+            "LineReversed", [] { Line_Xor(3, 1, 0, 0, 0x55); }, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        XorCase {"LineDiagonal", [] { Line_Xor(0, 0, 2, 2, 0x55); }, {{0, 0}, {1, 1}, {2, 2}}},
+        XorCase {"LineSteep", [] { Line_Xor(5, 9, 4, 6, 0x55); }, {{4, 6}, {4, 7}, {5, 8}, {5, 9}}},
+        XorCase {"LinePoint", [] { Line_Xor(7, 7, 7, 7, 0x55); }, {{7, 7}}},
+        XorCase {"BoxXor", [] { Box_Xor(10, 10, 5, 3, 0x55); }, box_xor_10_10_5_3()},
+        XorCase {"BoxXorOneWide", [] { Box_Xor(20, 20, 1, 5, 0x55); }, {{20, 20}, {20, 24}}},
+        XorCase {"BoxXorOnePixel", [] { Box_Xor(30, 30, 1, 1, 0x55); }, {}},
+        XorCase {"BoxFillXor", [] { BoxFill_Xor(200, 100, 3, 2, 0x0F); }, rect(200, 100, 202, 101)},
+        XorCase {"PixelXorAcrossBanks", [] { PutPixel_Xor(256, 102, 0xF0); }, {{256, 102}}}),
     [](const ::testing::TestParamInfo<XorCase>& param_info) { return param_info.param.name; });
 
 TEST_F(ScreenTest, KitLineVisitsTheSamePixelsAsLineXor)
 {
-    const int ends[][4] = {{0, 0, 3, 1}, {3, 1, 0, 0}, {10, 400, 600, 5}, {300, 20, 290, 470}, {5, 5, 5, 5}};
+    const int ends[][4]
+        = {{0, 0, 3, 1}, {3, 1, 0, 0}, {10, 400, 600, 5}, {300, 20, 290, 470}, {5, 5, 5, 5}};
     for (const auto& e : ends) {
         std::memset(pc::video_memory(), 0, pc::kPageBytes);
         const auto x1 = static_cast<std::int16_t>(e[0]), y1 = static_cast<std::int16_t>(e[1]);

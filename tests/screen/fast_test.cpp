@@ -41,12 +41,16 @@ protected:
     std::int16_t y() const { return static_cast<std::int16_t>(GetParam().y); }
     std::int16_t w() const { return static_cast<std::int16_t>(GetParam().xsize); }
     std::int16_t h() const { return static_cast<std::int16_t>(GetParam().ysize); }
-    std::size_t count() const { return static_cast<std::size_t>(GetParam().xsize * GetParam().ysize); }
+    std::size_t count() const
+    {
+        return static_cast<std::size_t>(GetParam().xsize * GetParam().ysize);
+    }
 
     // Page `page` as it should be: `before` with the rectangle's pixels set by
     // pick(old value, buffer value).
     template <typename Pick>
-    void expect_page(const std::vector<std::uint8_t>& before, const std::uint8_t* buff, Pick pick, int page = 0)
+    void expect_page(
+        const std::vector<std::uint8_t>& before, const std::uint8_t* buff, Pick pick, int page = 0)
     {
         for (int row = 0; row < 480; ++row) {
             for (int col = 0; col < 640; ++col) {
@@ -60,7 +64,10 @@ protected:
         }
     }
 
-    static std::vector<std::uint8_t> page0() { return {pc::video_memory(), pc::video_memory() + pc::kPageBytes}; }
+    static std::vector<std::uint8_t> page0()
+    {
+        return {pc::video_memory(), pc::video_memory() + pc::kPageBytes};
+    }
 
     // The bank that holds the start of the row after the rectangle's last.
     std::int16_t bank_after() const
@@ -90,7 +97,8 @@ TEST_P(FastRects, PutSpriteSkipsZeroPixels)
     const auto before = page0();
     const auto buff = noise(count(), 2, true);
     PutSprite_Fast(x(), y(), w(), h(), buff.data());
-    expect_page(before, buff.data(), [](std::uint8_t old, std::uint8_t b) { return b != 0 ? b : old; });
+    expect_page(
+        before, buff.data(), [](std::uint8_t old, std::uint8_t b) { return b != 0 ? b : old; });
     EXPECT_EQ(curBank, bank_after());
 }
 
@@ -103,7 +111,7 @@ TEST_P(FastRects, GetImageReadsWhatPutImageWrote)
     for (int r = 0; r < h(); ++r) {
         for (int c = 0; c < w(); ++c) {
             ASSERT_EQ(got[static_cast<std::size_t>(r * w() + c)],
-                      screen[static_cast<std::size_t>((y() + r) * 640 + x() + c)]);
+                screen[static_cast<std::size_t>((y() + r) * 640 + x() + c)]);
         }
     }
     EXPECT_EQ(got.back(), 0xEE); // nothing past the buffer
@@ -117,7 +125,7 @@ TEST_P(FastRects, BoxFillFillsTheRectangleOnly)
     fill_pattern();
     const auto before = page0();
     BoxFill_Fast(x(), y(), w(), h(), 0);
-    expect_page(before, before.data(), [](std::uint8_t, std::uint8_t) { return std::uint8_t{0}; });
+    expect_page(before, before.data(), [](std::uint8_t, std::uint8_t) { return std::uint8_t {0}; });
 }
 
 TEST_P(FastRects, WorkOnTheActivePage)
@@ -126,7 +134,8 @@ TEST_P(FastRects, WorkOnTheActivePage)
     const auto buff = noise(count(), 4, false);
     PutImage_Fast(x(), y(), w(), h(), buff.data());
     const std::vector<std::uint8_t> blank(pc::kPageBytes, 0);
-    expect_page(blank, buff.data(), [](std::uint8_t, std::uint8_t b) { return b; }, 2);
+    expect_page(
+        blank, buff.data(), [](std::uint8_t, std::uint8_t b) { return b; }, 2);
     EXPECT_TRUE(lit_pixels(0).empty());
     EXPECT_EQ(curBank, bank_after() + 10);
 }
@@ -135,28 +144,27 @@ TEST_P(FastRects, WorkOnTheActivePage)
 // a bank's last byte; rows that start at a bank start; the last row in the
 // last 640 bytes of a bank; single columns and the whole screen.
 INSTANTIATE_TEST_SUITE_P(Table, FastRects,
-                         ::testing::Values(Rect{0, 102, 640, 1}, Rect{0, 204, 640, 1}, Rect{0, 307, 640, 1},
-                                           Rect{0, 409, 640, 1}, Rect{0, 60, 640, 100}, Rect{0, 102, 256, 2},
-                                           Rect{0, 204, 512, 3}, Rect{256, 102, 10, 3}, Rect{128, 307, 5, 2},
-                                           Rect{250, 100, 10, 5}, Rect{255, 101, 3, 2}, Rect{100, 101, 300, 2}, Rect{0, 102, 10, 1},
-                                           Rect{383, 408, 3, 3}, Rect{639, 0, 1, 480}, Rect{0, 0, 1, 480},
-                                           Rect{0, 0, 640, 480}, Rect{17, 3, 621, 477}),
-                         [](const ::testing::TestParamInfo<Rect>& param_info) {
-                             const Rect& r = param_info.param;
-                             return "at_" + std::to_string(r.x) + "_" + std::to_string(r.y) + "_size_" +
-                                    std::to_string(r.xsize) + "x" + std::to_string(r.ysize);
-                         });
+    ::testing::Values(Rect {0, 102, 640, 1}, Rect {0, 204, 640, 1}, Rect {0, 307, 640, 1},
+        Rect {0, 409, 640, 1}, Rect {0, 60, 640, 100}, Rect {0, 102, 256, 2}, Rect {0, 204, 512, 3},
+        Rect {256, 102, 10, 3}, Rect {128, 307, 5, 2}, Rect {250, 100, 10, 5},
+        Rect {255, 101, 3, 2}, Rect {100, 101, 300, 2}, Rect {0, 102, 10, 1}, Rect {383, 408, 3, 3},
+        Rect {639, 0, 1, 480}, Rect {0, 0, 1, 480}, Rect {0, 0, 640, 480}, Rect {17, 3, 621, 477}),
+    [](const ::testing::TestParamInfo<Rect>& param_info) {
+        const Rect& r = param_info.param;
+        return "at_" + std::to_string(r.x) + "_" + std::to_string(r.y) + "_size_"
+            + std::to_string(r.xsize) + "x" + std::to_string(r.ysize);
+    });
 
 TEST_F(ScreenTest, WholeScreenSelectsEachBankOnce)
 {
     BoxFill_Fast(0, 0, 640, 480, 9);
-    EXPECT_EQ(banks(), (Banks{0, 1, 2, 3, 4}));
+    EXPECT_EQ(banks(), (Banks {0, 1, 2, 3, 4}));
     EXPECT_EQ(lit_pixels().size(), pc::kPageBytes);
     const std::vector<std::uint8_t> buff(pc::kPageBytes, 1);
     for (auto* put : {&PutImage_Fast, &PutSprite_Fast}) {
         clear_banks();
         put(0, 0, 640, 480, buff.data());
-        EXPECT_EQ(banks(), (Banks{0, 1, 2, 3, 4}));
+        EXPECT_EQ(banks(), (Banks {0, 1, 2, 3, 4}));
     }
 }
 
@@ -165,14 +173,14 @@ TEST_F(ScreenTest, RowEndingOnTheBanksLastByte)
     // Row 102 ends at offset 65535 of bank 0; row 103 starts at 384 of bank 1.
     const std::vector<std::uint8_t> buff(512, 5);
     PutImage_Fast(0, 102, 256, 2, buff.data());
-    EXPECT_EQ(banks(), (Banks{0, 1}));
+    EXPECT_EQ(banks(), (Banks {0, 1}));
     EXPECT_EQ(pc::window(), pc::video_memory() + 65536);
     EXPECT_EQ(pc::window()[384], 5);
     EXPECT_EQ(pc::window()[384 + 256], 0);
     // The fill counts such a row as split, with nothing after the switch.
     clear_banks();
     BoxFill_Fast(0, 102, 256, 2, 6);
-    EXPECT_EQ(banks(), (Banks{0, 1}));
+    EXPECT_EQ(banks(), (Banks {0, 1}));
     EXPECT_EQ(at(255, 103), 6);
     EXPECT_EQ(at(256, 103), 0);
 }
@@ -200,7 +208,8 @@ TEST_F(ScreenTest, EmptyTransfersWriteNothing)
 TEST(SpritePutAndXorPut, MatchTheByteLoopAtEveryLength)
 {
     for (int length : {1, 15, 16, 17, 31, 32, 33, 640}) {
-        const auto src = noise(static_cast<std::size_t>(length), static_cast<unsigned>(length), true);
+        const auto src
+            = noise(static_cast<std::size_t>(length), static_cast<unsigned>(length), true);
         auto dest = noise(static_cast<std::size_t>(length) + 1, 99, false);
         auto want = dest;
         for (int i = 0; i < length; ++i) {

@@ -21,7 +21,7 @@ TEST_F(ScreenTest, PutPixelSwitchesBankOnlyWhenItDiffers)
     EXPECT_EQ(at(256, 102), 0xFF);
     EXPECT_EQ(curBank, 1);
     putPixel(300, 102, 5);
-    EXPECT_EQ(banks(), (std::vector<std::int16_t>{1}));
+    EXPECT_EQ(banks(), (std::vector<std::int16_t> {1}));
     setBank(3);
     putPixel(0, 0, 6); // curBank 3 recorded by setBank: the kit switches back
     EXPECT_EQ(at(0, 0), 6);
@@ -43,7 +43,7 @@ TEST_F(ScreenTest, ActivePageAndClear)
 
 TEST_F(ScreenTest, BankBeyondVideoMemoryShowsAScratchWindow)
 {
-    for (std::int16_t bank : {std::int16_t{20}, std::int16_t{-1}, std::int16_t{32767}}) {
+    for (std::int16_t bank : {std::int16_t {20}, std::int16_t {-1}, std::int16_t {32767}}) {
         setBank(bank);
         EXPECT_EQ(curBank, bank);
         std::uint8_t* w = pc::window();
@@ -75,14 +75,16 @@ TEST_F(ScreenTest, OffScreenKitDrawingStaysInsideVideoMemory)
 TEST(Font, HasCodePage437Shapes)
 {
     const std::uint8_t* font = getFontVec();
-    auto rows = [font](int code) { return std::vector<std::uint8_t>(font + code * 16, font + code * 16 + 16); };
+    auto rows = [font](int code) {
+        return std::vector<std::uint8_t>(font + code * 16, font + code * 16 + 16);
+    };
     EXPECT_EQ(rows(0), std::vector<std::uint8_t>(16, 0));
     EXPECT_EQ(rows(' '), std::vector<std::uint8_t>(16, 0));
     EXPECT_EQ(rows(0xDB), std::vector<std::uint8_t>(16, 0xFF)); // full block
     const std::vector<std::uint8_t> lower_half = rows(0xDC);
     EXPECT_EQ(lower_half[0], 0);
     EXPECT_EQ(lower_half[15], 0xFF);
-    for (int code : {1, int{'A'}, int{'0'}, 0x80, 0xB3, 0xC4, 0xE1, 0xFE}) {
+    for (int code : {1, int {'A'}, int {'0'}, 0x80, 0xB3, 0xC4, 0xE1, 0xFE}) {
         int bits = 0;
         for (std::uint8_t r : rows(code)) {
             bits += __builtin_popcount(r);
@@ -106,8 +108,10 @@ TEST_F(ScreenTest, WriteTextSetsTheFontBitsOnly)
         for (int x = 95; x < 125; ++x) {
             const int cell = (x - 101) / 8;
             const bool inside = x >= 101 && x < 117 && y >= 200 && y < 216;
-            const bool bit = inside && (font[text[cell] * 16 + (y - 200)] & (0x80 >> ((x - 101) % 8))) != 0;
-            const std::uint8_t expected = bit ? 0xEE : before[static_cast<std::size_t>(y * 640 + x)];
+            const bool bit
+                = inside && (font[text[cell] * 16 + (y - 200)] & (0x80 >> ((x - 101) % 8))) != 0;
+            const std::uint8_t expected
+                = bit ? 0xEE : before[static_cast<std::size_t>(y * 640 + x)];
             ASSERT_EQ(at(x, y), expected) << x << "," << y;
         }
     }

@@ -38,8 +38,9 @@ protected:
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
         return p.string();
     }
     fs::path dir_;
@@ -58,9 +59,11 @@ TEST_F(PaletteFile, LoadsTheLowSixBitsOfAll768Bytes)
     SetPal(write("a.pal", bytes).c_str());
     const auto t = table();
     for (int i = 0; i < 768; ++i) {
-        ASSERT_EQ(t[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(i)] & 0x3F) << "byte " << i;
+        ASSERT_EQ(t[static_cast<std::size_t>(i)], bytes[static_cast<std::size_t>(i)] & 0x3F)
+            << "byte " << i;
     }
-    EXPECT_EQ(std::vector<std::uint8_t>(t.begin() + 300, t.begin() + 303), (std::vector<std::uint8_t>{32, 16, 1}));
+    EXPECT_EQ(std::vector<std::uint8_t>(t.begin() + 300, t.begin() + 303),
+        (std::vector<std::uint8_t> {32, 16, 1}));
     EXPECT_EQ(t[767], 63);
 }
 
@@ -96,8 +99,10 @@ TEST_F(PaletteFile, MissingOrUnreadableFileEndsWithTheMessage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string missing = (dir_ / "none.pal").string();
-    EXPECT_EXIT(set_pal_to_stderr(missing.c_str()), ::testing::ExitedWithCode(1), "Cannot Found Palette File$");
-    EXPECT_EXIT(set_pal_to_stderr(dir_.c_str()), ::testing::ExitedWithCode(1), "Cannot Found Palette File$");
+    EXPECT_EXIT(set_pal_to_stderr(missing.c_str()), ::testing::ExitedWithCode(1),
+        "Cannot Found Palette File$");
+    EXPECT_EXIT(set_pal_to_stderr(dir_.c_str()), ::testing::ExitedWithCode(1),
+        "Cannot Found Palette File$");
 }
 
 TEST(SetDac, StartsAtEntry0AndLoadsAll256)

@@ -37,7 +37,8 @@ void ScreenTest::TearDown()
 std::uint8_t& ScreenTest::at(int x, int y, int page)
 {
     const auto page_start = static_cast<std::size_t>(page) * pc::kBanksPerPage * pc::kBankBytes;
-    return pc::video_memory()[page_start + static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
+    return pc::video_memory()[page_start + static_cast<std::size_t>(y) * 640
+        + static_cast<std::size_t>(x)];
 }
 
 std::vector<Pixel> ScreenTest::lit_pixels(int page)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/display/hueview_screen.h"
+#include "tools/programs.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
@@ -194,6 +195,12 @@ protected:
     std::string display_;
 };
 
+std::string log_text(const std::filesystem::path& path)
+{
+    const auto bytes = testsupport::read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 int geometry_value(const std::string& shell, const std::string& name)
 {
     const auto at = shell.find(name + "=");
@@ -215,8 +222,14 @@ TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
     ASSERT_EQ(ran.status, 0) << ran.err;
     const auto expected = displaytest::dump_rgb(testsupport::read_bytes(dir_ / "d.bin"));
 
+    // Under AddressSanitizer, the system's display libraries (D-Bus, the
+    // GL driver SDL loads and unloads) leave allocations of their own at
+    // exit; hueview's own code is leak-checked by the headless runs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
     Background hueview({testsupport::program_path("hueview").string(), pal},
-                       {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11"}, dir_ / "hueview.log");
+                       {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options},
+                       dir_ / "hueview.log");
     ASSERT_TRUE(hueview.started());
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
     ASSERT_EQ(found.status, 0) << found.err;
@@ -251,7 +264,8 @@ TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
 
     EXPECT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
     EXPECT_EQ(x("xdotool", {"key", "space"}).status, 0);
-    EXPECT_EQ(hueview.wait(10s), std::optional<int>(0)) << "hueview did not end on the key";
+    EXPECT_EQ(hueview.wait(10s), std::optional<int>(0))
+        << "hueview did not end on the key; it wrote:\n" << log_text(dir_ / "hueview.log");
     EXPECT_NE(x("xdotool", {"search", "--name", "^hueview "}).status, 0) << "its window is still there";
 }
 
@@ -270,6 +284,19 @@ TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.err, "");
     EXPECT_NE(usage.out.find("Usage:hueview <palfile>"), std::string::npos);
+}
+
+TEST(NoDisplay, OnlyTheGraphicalProgramsLinkTheWindowLibrary)
+{
+    for (const celkit::ProgramInfo& p : celkit::programs()) {
+        const auto bytes = testsupport::read_bytes(testsupport::program_path(p.name));
+        ASSERT_FALSE(bytes.empty()) << p.name;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        EXPECT_EQ(text.find("libSDL2") != std::string_view::npos, p.graphical) << p.name;
+    }
+    const auto runner = testsupport::read_bytes(testsupport::program_path("celkit-run"));
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(runner.data()), runner.size()).find("libSDL2"),
+              std::string_view::npos);
 }
 
 } // namespace

@@ -14,8 +14,8 @@ void build_pixel_table(const std::uint8_t dac[kDacBytes], std::uint32_t table[kD
     }
 }
 
-void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries],
-              std::uint32_t* out, std::size_t pitch_bytes)
+void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries], std::uint32_t* out,
+    std::size_t pitch_bytes)
 {
     auto* row_out = reinterpret_cast<std::uint8_t*>(out);
     for (int row = 0; row < kScreenHeight; ++row) {
@@ -43,8 +43,8 @@ void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries],
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-__attribute__((no_sanitize("thread"), noinline))
-bool capture_page(const std::uint8_t* video, std::uint8_t* copy)
+__attribute__((no_sanitize("thread"), noinline)) bool
+capture_page(const std::uint8_t* video, std::uint8_t* copy)
 {
     constexpr std::uint32_t kStride = 64;
     std::uint32_t first = 0;

@@ -21,8 +21,8 @@ void build_pixel_table(const std::uint8_t dac[kDacBytes], std::uint32_t table[kD
 
 // Turns 640 x 480 bytes of `page` into pixels through `table`; row r goes to
 // `out` + r * `pitch_bytes`.
-void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries],
-              std::uint32_t* out, std::size_t pitch_bytes);
+void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries], std::uint32_t* out,
+    std::size_t pitch_bytes);
 
 // Copies the 307,200 picture bytes of page 0 from `video` into `copy` and
 // tells whether any byte differed from what `copy` held.  `video` may be

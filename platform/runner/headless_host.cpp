@@ -19,7 +19,7 @@ void send(pc::ScanBytes b)
 
 } // namespace
 
-HeadlessHost::HeadlessHost(RunOptions options) : options_(std::move(options)) {}
+HeadlessHost::HeadlessHost(RunOptions options) : options_(std::move(options)) { }
 
 HeadlessHost::~HeadlessHost()
 {
@@ -64,8 +64,10 @@ void HeadlessHost::finish(int status)
     watchdog_.join();
     pc::keyboard_stop();
     std::fflush(stdout);
-    const bool shot_ok = options_.shot_path.empty() || write_screen(options_.shot_path, true, "--shot");
-    const bool dump_ok = options_.dump_path.empty() || write_screen(options_.dump_path, false, "--dump");
+    const bool shot_ok
+        = options_.shot_path.empty() || write_screen(options_.shot_path, true, "--shot");
+    const bool dump_ok
+        = options_.dump_path.empty() || write_screen(options_.dump_path, false, "--dump");
     std::exit(shot_ok && dump_ok ? status : 1);
 }
 
@@ -186,8 +188,9 @@ void HeadlessHost::watch()
 {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, options_.timeout, [this] { return ended_; })) {
-        abandon(124, "celkit-run: " + options_.program + " did not end within " +
-                         options_.timeout_text + " seconds; stopped\n");
+        abandon(124,
+            "celkit-run: " + options_.program + " did not end within " + options_.timeout_text
+                + " seconds; stopped\n");
     }
 }
 
@@ -210,8 +213,8 @@ bool HeadlessHost::write_screen(const std::string& path, bool png, const std::st
 {
     const std::optional<pc::ScreenCopy> screen = current_screen();
     if (!screen) {
-        std::fprintf(stderr, "celkit-run: %s: %s set no graphics mode; %s not written\n", where.c_str(),
-                     options_.program.c_str(), path.c_str());
+        std::fprintf(stderr, "celkit-run: %s: %s set no graphics mode; %s not written\n",
+            where.c_str(), options_.program.c_str(), path.c_str());
         return true;
     }
     std::string error;

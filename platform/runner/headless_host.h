@@ -18,12 +18,12 @@
 namespace runner {
 
 struct RunOptions {
-    std::string program;              // its name, for messages
-    std::string script_path;          // for messages
+    std::string program; // its name, for messages
+    std::string script_path; // for messages
     std::vector<Command> script;
-    std::string shot_path;            // empty: no --shot
-    std::string dump_path;            // empty: no --dump
-    std::chrono::milliseconds timeout{10000};
+    std::string shot_path; // empty: no --shot
+    std::string dump_path; // empty: no --dump
+    std::chrono::milliseconds timeout {10000};
     std::string timeout_text = "10"; // as given, for the message
 };
 
@@ -72,7 +72,7 @@ private:
     bool graphics_ = false;
     bool ended_ = false;
     bool have_last_ = false;
-    pc::ScreenCopy last_;                 // the screen restoreMode left
+    pc::ScreenCopy last_; // the screen restoreMode left
     std::thread script_;
     std::thread watchdog_;
 };

@@ -28,7 +28,7 @@ std::vector<std::string_view> words(std::string_view s)
     while (!(s = trim(s)).empty()) {
         const auto end = s.find_first_of(kBlanks);
         out.push_back(s.substr(0, end));
-        s = end == std::string_view::npos ? std::string_view{} : s.substr(end);
+        s = end == std::string_view::npos ? std::string_view {} : s.substr(end);
     }
     return out;
 }
@@ -80,8 +80,8 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
             return "'send' needs at least one byte (0xNN)";
         }
         for (std::string_view word : argv) {
-            const bool hex = word.size() > 2 && word.size() <= 4 &&
-                             (word.substr(0, 2) == "0x" || word.substr(0, 2) == "0X");
+            const bool hex = word.size() > 2 && word.size() <= 4
+                && (word.substr(0, 2) == "0x" || word.substr(0, 2) == "0X");
             unsigned value = 0;
             const char* const last = word.data() + word.size();
             if (!hex || std::from_chars(word.data() + 2, last, value, 16).ptr != last) {
@@ -96,8 +96,9 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
         if (std::string e = one_argument("number of milliseconds"); !e.empty()) {
             return e;
         }
-        const auto [end, ec] = std::from_chars(argv[0].data(), argv[0].data() + argv[0].size(), cmd.wait_ms);
-        if (ec != std::errc{} || end != argv[0].data() + argv[0].size() || cmd.wait_ms < 0) {
+        const auto [end, ec]
+            = std::from_chars(argv[0].data(), argv[0].data() + argv[0].size(), cmd.wait_ms);
+        if (ec != std::errc {} || end != argv[0].data() + argv[0].size() || cmd.wait_ms < 0) {
             return "'" + std::string(argv[0]) + "' is not a number of milliseconds";
         }
         return {};
@@ -115,8 +116,8 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
 
 } // namespace
 
-bool parse_script(const std::string& name, const std::string& text,
-                  std::vector<Command>& commands, std::string& error)
+bool parse_script(const std::string& name, const std::string& text, std::vector<Command>& commands,
+    std::string& error)
 {
     std::istringstream in(text);
     std::string raw;
@@ -132,7 +133,8 @@ bool parse_script(const std::string& name, const std::string& text,
         Command cmd;
         cmd.line = number;
         if (std::string problem = parse_line(verb, rest, cmd); !problem.empty()) {
-            error = name + ":" + std::to_string(number) + ": " + problem + " (line: \"" + std::string(line) + "\")";
+            error = name + ":" + std::to_string(number) + ": " + problem + " (line: \""
+                + std::string(line) + "\")";
             return false;
         }
         commands.push_back(std::move(cmd));

@@ -27,11 +27,11 @@ enum class Op { tap, press, release, type, send, wait, shot, dump };
 
 struct Command {
     Op op = Op::wait;
-    int line = 0;                     // 1-based, for messages
-    pc::ScanKey key;                  // tap, press, release
-    std::vector<std::uint8_t> bytes;  // send
-    std::string text;                 // type: the text; shot, dump: the file
-    long wait_ms = 0;                 // wait
+    int line = 0; // 1-based, for messages
+    pc::ScanKey key; // tap, press, release
+    std::vector<std::uint8_t> bytes; // send
+    std::string text; // type: the text; shot, dump: the file
+    long wait_ms = 0; // wait
 };
 
 // Reads the script `path`.  On a bad line or an unreadable file, returns
@@ -39,7 +39,7 @@ struct Command {
 bool load_script(const std::string& path, std::vector<Command>& commands, std::string& error);
 
 // Parses the script text `text` read from `name` (as load_script does).
-bool parse_script(const std::string& name, const std::string& text,
-                  std::vector<Command>& commands, std::string& error);
+bool parse_script(const std::string& name, const std::string& text, std::vector<Command>& commands,
+    std::string& error);
 
 } // namespace runner

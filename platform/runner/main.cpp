@@ -21,7 +21,7 @@ void print_usage(std::FILE* to)
 {
     std::fputs("usage: celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE] "
                "[--timeout SECONDS] PROGRAM [ARGS...]\nprograms:",
-               to);
+        to);
     for (const celkit::ProgramInfo& p : celkit::programs()) {
         std::fprintf(to, " %s", p.name);
     }
@@ -40,8 +40,8 @@ std::chrono::milliseconds parse_seconds(const std::string& text)
 {
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(seconds) ||
-        seconds <= 0 || seconds > 1e6) {
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds <= 0
+        || seconds > 1e6) {
         usage_error("--timeout: '" + text + "' is not a positive number of seconds");
     }
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
@@ -118,6 +118,7 @@ int main(int argc, char** argv)
     static runner::HeadlessHost* host = new runner::HeadlessHost(std::move(cl.options));
     pc::set_host(host);
     host->start();
-    const int status = cl.program->main(static_cast<int>(cl.program_argv.size()) - 1, cl.program_argv.data());
+    const int status
+        = cl.program->main(static_cast<int>(cl.program_argv.size()) - 1, cl.program_argv.data());
     host->finish(status);
 }

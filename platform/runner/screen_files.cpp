@@ -16,7 +16,7 @@ void append_png_bytes(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void flush_nothing(png_structp) {}
+void flush_nothing(png_structp) { }
 
 // Encodes `rgb` (640 x 480, 3 bytes a pixel) as a PNG into `out`.
 bool encode_png(const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& out)
@@ -35,7 +35,7 @@ bool encode_png(const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>&
     }
     png_set_write_fn(png, &out, append_png_bytes, flush_nothing);
     png_set_IHDR(png, info, pc::kScreenWidth, pc::kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 1); // speed over size: these are test pictures
     png_write_info(png, info);
     for (int row = 0; row < pc::kScreenHeight; ++row) {
@@ -47,7 +47,8 @@ bool encode_png(const std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>&
 }
 
 // Puts `bytes` in place of `path` whole, or leaves it as it was.
-bool replace_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
+bool replace_file(
+    const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
     OutFile out;
     if (!out.open(path) || !out.write(bytes.data(), bytes.size()) || !out.commit()) {

@@ -13,14 +13,14 @@ constexpr int kSmallestWindow = 160;
 // number when at least 1, else the fraction that shrinks it to fit.
 SDL_Rect fitted_rect(int width, int height)
 {
-    double scale = std::min(static_cast<double>(width) / kScreenWidth,
-                            static_cast<double>(height) / kScreenHeight);
+    double scale = std::min(
+        static_cast<double>(width) / kScreenWidth, static_cast<double>(height) / kScreenHeight);
     if (scale >= 1.0) {
         scale = static_cast<int>(scale);
     }
     const int w = std::max(1, static_cast<int>(kScreenWidth * scale));
     const int h = std::max(1, static_cast<int>(kScreenHeight * scale));
-    return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+    return SDL_Rect {(width - w) / 2, (height - h) / 2, w, h};
 }
 
 } // namespace
@@ -42,21 +42,22 @@ bool SdlView::open(const std::string& title, std::string& error)
     video_ready_ = true;
     // With no real display SDL falls back on drivers that draw nowhere;
     // those count as no display unless asked for by name.
-    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver
+        = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         error = "no display to open a window on (no X or Wayland display could be opened)";
         close();
         return false;
     }
     int scale = 1;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth &&
-        usable.h >= 2 * kScreenHeight) {
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth
+        && usable.h >= 2 * kScreenHeight) {
         scale = 2;
     }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        kScreenWidth * scale, kScreenHeight * scale,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) {
         SDL_SetWindowMinimumSize(window_, kSmallestWindow, kSmallestWindow * 3 / 4);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -65,8 +66,8 @@ bool SdlView::open(const std::string& title, std::string& error)
         }
     }
     if (renderer_ != nullptr) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     kScreenWidth, kScreenHeight);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+            SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
     }
     if (texture_ == nullptr) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
@@ -96,7 +97,7 @@ void SdlView::present(const ScreenCopy& screen)
 
 int SdlView::refresh_interval_ms() const
 {
-    SDL_DisplayMode mode{};
+    SDL_DisplayMode mode {};
     const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
     if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0) {
         return std::max(1, 1000 / mode.refresh_rate);

@@ -47,7 +47,10 @@ void flush_stdout_if_free()
 
 class WindowHost final : public Host {
 public:
-    WindowHost(std::string name, std::string title) : name_(std::move(name)), title_(std::move(title)) {}
+    WindowHost(std::string name, std::string title)
+        : name_(std::move(name)), title_(std::move(title))
+    {
+    }
 
     // The program's thread.
     void on_mode_set() override;
@@ -117,10 +120,10 @@ void WindowHost::end_program(int status, bool returned)
 {
     std::lock_guard lock(mutex_);
     ended_ = true;
-    outcome_ = Outcome{status, returned};
+    outcome_ = Outcome {status, returned};
     changed_.notify_all();
     if (phase_ == Phase::open) {
-        SDL_Event wake{};
+        SDL_Event wake {};
         wake.type = SDL_USEREVENT; // wakes the event loop at once
         SDL_PushEvent(&wake);
     }
@@ -150,7 +153,7 @@ Outcome WindowHost::run()
     }
     if (!opened) {
         std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
-        return Outcome{1, false};
+        return Outcome {1, false};
     }
     const Outcome result = show();
     {
@@ -173,9 +176,10 @@ Outcome WindowHost::show()
         }
         Uint64 now_ms = SDL_GetTicks64();
         if (close_deadline_ms_ && now_ms >= *close_deadline_ms_) {
-            std::fprintf(stderr, "%s: did not end within %llu seconds of the window closing; stopped\n",
-                         name_.c_str(), static_cast<unsigned long long>(kCloseGrace_ms / 1000));
-            return Outcome{1, false};
+            std::fprintf(stderr,
+                "%s: did not end within %llu seconds of the window closing; stopped\n",
+                name_.c_str(), static_cast<unsigned long long>(kCloseGrace_ms / 1000));
+            return Outcome {1, false};
         }
         SDL_Event event;
         const int wait_ms = next_frame_ms > now_ms ? static_cast<int>(next_frame_ms - now_ms) : 0;
@@ -196,7 +200,8 @@ Outcome WindowHost::show()
                 last_change_ms = SDL_GetTicks64();
             }
             const bool settled = SDL_GetTicks64() - last_change_ms > kSettle_ms;
-            next_frame_ms = std::max(next_frame_ms + (settled ? kIdleInterval_ms : interval_ms), SDL_GetTicks64());
+            next_frame_ms = std::max(
+                next_frame_ms + (settled ? kIdleInterval_ms : interval_ms), SDL_GetTicks64());
         }
     }
 }

@@ -67,7 +67,8 @@ std::vector<std::uint8_t> dump_rgb(const std::vector<std::uint8_t>& dump)
     for (std::size_t i = 0; i < 640 * 480; ++i) {
         for (int c = 0; c < 3; ++c) {
             const int v = table[dump[i] * 3 + c];
-            rgb[3 * i + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((v << 2) | (v >> 4));
+            rgb[3 * i + static_cast<std::size_t>(c)]
+                = static_cast<std::uint8_t>((v << 2) | (v >> 4));
         }
     }
     return rgb;

@@ -25,7 +25,8 @@ class Runner : public ::testing::Test {
 protected:
     void SetUp() override { write_bytes(dir_ / "test.pal", displaytest::test_palette()); }
 
-    testsupport::ProcessResult run(const std::vector<std::string>& args, const std::string& script = "")
+    testsupport::ProcessResult run(
+        const std::vector<std::string>& args, const std::string& script = "")
     {
         std::vector<std::string> full;
         if (!script.empty()) {
@@ -38,7 +39,10 @@ protected:
         return testsupport::run_process(testsupport::program_path("celkit-run"), full, options);
     }
 
-    std::vector<std::uint8_t> file(const std::string& name) const { return read_bytes(dir_ / name); }
+    std::vector<std::uint8_t> file(const std::string& name) const
+    {
+        return read_bytes(dir_ / name);
+    }
     bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
     testsupport::TempDir dir_;
@@ -52,15 +56,15 @@ std::uint8_t pixel(const std::vector<std::uint8_t>& dump, int x, int y)
 // Reads an 8-bit RGB PNG; empty when it is not one of 640 x 480.
 std::vector<std::uint8_t> read_png_rgb(const std::filesystem::path& path)
 {
-    png_image image{};
+    png_image image {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
         return {};
     }
     image.format = PNG_FORMAT_RGB;
     std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (image.width != 640 || image.height != 480 ||
-        !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    if (image.width != 640 || image.height != 480
+        || !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
         png_image_free(&image);
         return {};
     }
@@ -69,7 +73,8 @@ std::vector<std::uint8_t> read_png_rgb(const std::filesystem::path& path)
 
 TEST_F(Runner, HueviewDrawsTheGridAndEndsOnAKey)
 {
-    const auto r = run({"--dump", "grid.bin", "--shot", "grid.png", "hueview", "test.pal"}, "tap space\n");
+    const auto r
+        = run({"--dump", "grid.bin", "--shot", "grid.png", "hueview", "test.pal"}, "tap space\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     const auto dump = file("grid.bin");
@@ -84,9 +89,20 @@ TEST_F(Runner, HueviewDrawsTheGridAndEndsOnAKey)
         int x, y, colour;
     };
     const Corner corners[] = {
-        {80, 0, 1},     {109, 14, 1},   {110, 0, 2},     {500, 0, 15},   {529, 14, 15},
-        {530, 0, 0},    {49, 0, 0},     {50, 30, 16},    {79, 44, 16},   {500, 450, 255},
-        {529, 464, 255}, {639, 479, 0}, {50, 29, 0},     {0, 240, 0},
+        {80, 0, 1},
+        {109, 14, 1},
+        {110, 0, 2},
+        {500, 0, 15},
+        {529, 14, 15},
+        {530, 0, 0},
+        {49, 0, 0},
+        {50, 30, 16},
+        {79, 44, 16},
+        {500, 450, 255},
+        {529, 464, 255},
+        {639, 479, 0},
+        {50, 29, 0},
+        {0, 240, 0},
     };
     for (const Corner& c : corners) {
         EXPECT_EQ(pixel(dump, c.x, c.y), c.colour) << c.x << "," << c.y;
@@ -143,8 +159,7 @@ TEST_F(Runner, SameScriptGivesTheSameDumpEveryTime)
             testsupport::ProcessOptions options;
             options.cwd = dir_.path();
             return testsupport::run_process(testsupport::program_path("celkit-run"),
-                                            {"--keys", "keys.txt", "--dump", name, "hueview", "test.pal"},
-                                            options);
+                {"--keys", "keys.txt", "--dump", name, "hueview", "test.pal"}, options);
         }));
     }
     for (auto& f : runs) {
@@ -174,13 +189,14 @@ TEST_F(Runner, UsageNeverTouchesTheDisplay)
                               "Written by the celkit authors for the celkit picture toolchain\n\n"
                               "Usage:hueview <palfile>";
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, std::vector<std::string>{"test.pal", "more"}}) {
+        {std::vector<std::string> {}, std::vector<std::string> {"test.pal", "more"}}) {
         std::vector<std::string> full = {"--dump", "d.bin", "--shot", "s.png", "hueview"};
         full.insert(full.end(), args.begin(), args.end());
         const auto r = run(full);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, usage);
-        EXPECT_NE(r.err.find("hueview set no graphics mode; d.bin not written"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("hueview set no graphics mode; d.bin not written"), std::string::npos)
+            << r.err;
         EXPECT_FALSE(exists("d.bin"));
         EXPECT_FALSE(exists("s.png"));
     }
@@ -190,7 +206,8 @@ TEST_F(Runner, TimeoutStopsTheProgramWith124)
 {
     const auto r = run({"--timeout", "0.3", "--dump", "d.bin", "hueview", "test.pal"});
     EXPECT_EQ(r.status, 124);
-    EXPECT_NE(r.err.find("celkit-run: hueview did not end within 0.3 seconds; stopped"), std::string::npos)
+    EXPECT_NE(r.err.find("celkit-run: hueview did not end within 0.3 seconds; stopped"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(exists("d.bin"));
 }
@@ -203,7 +220,8 @@ TEST_F(Runner, BadCommandLinesAndScriptsAreRefused)
         std::string message;
     };
     const Case cases[] = {
-        {{"hueview", "test.pal"}, "tap space\nwait soon\n", "keys.txt:2: 'soon' is not a number of milliseconds"},
+        {{"hueview", "test.pal"}, "tap space\nwait soon\n",
+            "keys.txt:2: 'soon' is not a number of milliseconds"},
         {{"nosuch"}, "", "no program called 'nosuch'"},
         {{}, "", "no program given"},
         {{"--timeout", "0", "hueview"}, "", "--timeout: '0' is not a positive number of seconds"},
@@ -229,7 +247,7 @@ TEST_F(Runner, UnwritableDumpIsAnErrorAndLeavesNothing)
     const auto s = run({"hueview", "test.pal"}, "shot no-dir/s.png\ntap space\n");
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.err.find("keys.txt:1: no-dir/s.png"), std::string::npos) << s.err;
-    EXPECT_EQ(dir_.names(), (std::vector<std::string>{"keys.txt", "test.pal"}));
+    EXPECT_EQ(dir_.names(), (std::vector<std::string> {"keys.txt", "test.pal"}));
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST(KeyScript, ReadsEveryCommand)
     EXPECT_EQ(cmds[4].op, Op::type);
     EXPECT_EQ(cmds[4].text, "Hi there # not a comment");
     EXPECT_EQ(cmds[5].op, Op::send);
-    EXPECT_EQ(cmds[5].bytes, (std::vector<std::uint8_t>{0xE0, 0x48, 0x1D}));
+    EXPECT_EQ(cmds[5].bytes, (std::vector<std::uint8_t> {0xE0, 0x48, 0x1D}));
     EXPECT_EQ(cmds[6].op, Op::wait);
     EXPECT_EQ(cmds[6].wait_ms, 250);
     EXPECT_EQ(cmds[7].op, Op::shot);
@@ -87,7 +87,8 @@ TEST(KeyScript, BadLinesNameTheFileTheLineAndTheProblem)
     for (const Case& c : cases) {
         std::vector<Command> commands;
         std::string error;
-        EXPECT_FALSE(runner::parse_script("keys.txt", std::string("tap space\n") + c.text, commands, error))
+        EXPECT_FALSE(
+            runner::parse_script("keys.txt", std::string("tap space\n") + c.text, commands, error))
             << c.text;
         EXPECT_EQ(error.rfind("keys.txt:2: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "tests/display/hueview_screen.h"
-#include "tools/programs.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tools/programs.h"
 
 extern char** environ;
 
@@ -54,7 +54,7 @@ public:
     // Starts `argv` with `env` added to this process's environment; the
     // child's fd 3 is `fd3` when given; output goes to `log`.
     Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::filesystem::path& log, int fd3 = -1)
+        const std::filesystem::path& log, int fd3 = -1)
     {
         std::vector<std::string> environment;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -82,7 +82,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(
+            &actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         if (fd3 >= 0) {
             posix_spawn_file_actions_adddup2(&actions, fd3, 3);
@@ -150,7 +151,7 @@ Picture parse_ppm(const std::string& bytes)
     }
     p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
     in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-    return in ? p : Picture{};
+    return in ? p : Picture {};
 }
 
 class RealWindow : public ::testing::Test {
@@ -166,13 +167,13 @@ protected:
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         xvfb_ = std::make_unique<Background>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
-                                     "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string>{}, dir_ / "xvfb.log", fds[1]);
+            std::vector<std::string> {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
+                "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string> {}, dir_ / "xvfb.log", fds[1]);
         ::close(fds[1]);
         ASSERT_TRUE(xvfb_->started());
         std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
+        pollfd pfd {fds[0], POLLIN, 0};
         char c = 0;
         while (::poll(&pfd, 1, 15000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
             number += c;
@@ -217,8 +218,7 @@ TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
     testsupport::ProcessOptions headless;
     headless.cwd = dir_.path();
     const auto ran = testsupport::run_process(testsupport::program_path("celkit-run"),
-                                              {"--keys", "keys.txt", "--dump", "d.bin", "hueview", "test.pal"},
-                                              headless);
+        {"--keys", "keys.txt", "--dump", "d.bin", "hueview", "test.pal"}, headless);
     ASSERT_EQ(ran.status, 0) << ran.err;
     const auto expected = displaytest::dump_rgb(testsupport::read_bytes(dir_ / "d.bin"));
 
@@ -228,8 +228,8 @@ TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asan_options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
     Background hueview({testsupport::program_path("hueview").string(), pal},
-                       {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options},
-                       dir_ / "hueview.log");
+        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options},
+        dir_ / "hueview.log");
     ASSERT_TRUE(hueview.started());
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
     ASSERT_EQ(found.status, 0) << found.err;
@@ -245,12 +245,14 @@ TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
     // first frame may still be on its way: look again for a while.
     std::size_t wrong = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const Picture shot = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
+        const Picture shot
+            = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
         ASSERT_EQ(shot.width, 1600);
         wrong = 0;
         for (int y = 0; y < 960; ++y) {
             for (int xx = 0; xx < 1280; ++xx) {
-                const std::size_t at = (static_cast<std::size_t>(top + y) * shot.width + left + xx) * 3;
+                const std::size_t at
+                    = (static_cast<std::size_t>(top + y) * shot.width + left + xx) * 3;
                 const std::size_t want = (static_cast<std::size_t>(y / 2) * 640 + xx / 2) * 3;
                 wrong += std::memcmp(&shot.rgb[at], &expected[want], 3) != 0;
             }
@@ -265,8 +267,10 @@ TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
     EXPECT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
     EXPECT_EQ(x("xdotool", {"key", "space"}).status, 0);
     EXPECT_EQ(hueview.wait(10s), std::optional<int>(0))
-        << "hueview did not end on the key; it wrote:\n" << log_text(dir_ / "hueview.log");
-    EXPECT_NE(x("xdotool", {"search", "--name", "^hueview "}).status, 0) << "its window is still there";
+        << "hueview did not end on the key; it wrote:\n"
+        << log_text(dir_ / "hueview.log");
+    EXPECT_NE(x("xdotool", {"search", "--name", "^hueview "}).status, 0)
+        << "its window is still there";
 }
 
 TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
@@ -274,9 +278,10 @@ TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
     testsupport::TempDir dir;
     testsupport::write_bytes(dir / "test.pal", displaytest::test_palette());
     testsupport::ProcessOptions options;
-    options.environment = {{"DISPLAY", ":65000"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}};
-    const auto r = testsupport::run_process(testsupport::program_path("hueview"),
-                                            {(dir / "test.pal").string()}, options);
+    options.environment
+        = {{"DISPLAY", ":65000"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}};
+    const auto r = testsupport::run_process(
+        testsupport::program_path("hueview"), {(dir / "test.pal").string()}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("hueview: no display to open a window on"), std::string::npos) << r.err;
     // The usage text needs no display at all.
@@ -295,8 +300,9 @@ TEST(NoDisplay, OnlyTheGraphicalProgramsLinkTheWindowLibrary)
         EXPECT_EQ(text.find("libSDL2") != std::string_view::npos, p.graphical) << p.name;
     }
     const auto runner = testsupport::read_bytes(testsupport::program_path("celkit-run"));
-    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(runner.data()), runner.size()).find("libSDL2"),
-              std::string_view::npos);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(runner.data()), runner.size())
+                  .find("libSDL2"),
+        std::string_view::npos);
 }
 
 } // namespace

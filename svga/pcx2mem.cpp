@@ -19,6 +19,54 @@ constexpr std::size_t kSizeHeaderBytes = 3;
 // 65535-byte output, so a whole 640 x 480 picture is never held at once.
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+// Writes `count` (at most 63) bytes of `value` with two overlapping stores
+// of a fixed size, which the compiler turns into plain moves: a call of the
+// library's memset for every run costs more than the run itself.
+inline void fill_run(uchar* dst, uchar value, std::size_t count)
+{
+    if (count < 4) {
+        if (count != 0) {
+            dst[0] = value;
+            dst[count / 2] = value;
+            dst[count - 1] = value;
+        }
+    } else if (count < 8) {
+        std::memset(dst, value, 4);
+        std::memset(dst + count - 4, value, 4);
+    } else if (count < 16) {
+        std::memset(dst, value, 8);
+        std::memset(dst + count - 8, value, 8);
+    } else if (count < 32) {
+        std::memset(dst, value, 16);
+        std::memset(dst + count - 16, value, 16);
+    } else {
+        std::memset(dst, value, 32);
+        std::memset(dst + count - 32, value, 32);
+    }
+}
+
+// The tight loop: while a whole run (at most 63 bytes) surely fits and a
+// run byte surely has its value, no bounds are tested.  The positions live
+// in locals: stores through a uchar pointer may alias any object, so
+// positions kept in memory would be reloaded after every pixel.
+void expand_unchecked(const uchar*& in, const uchar* stop, uchar*& out, const uchar* end)
+{
+    const uchar* p = in;
+    uchar* o = out;
+    while (stop - p >= 2 && end - o >= 63) {
+        const uchar b = *p++;
+        if (b < 0xC0) {
+            *o++ = b;
+        } else {
+            const std::size_t count = b & 0x3Fu;
+            fill_run(o, *p++, count);
+            o += count;
+        }
+    }
+    in = p;
+    out = o;
+}
+
 // Expands the data area piece by piece into a bounded output.
 class Expander {
 public:
@@ -56,18 +104,7 @@ bool Expander::feed(const uchar* in, std::size_t in_bytes)
         put_run(static_cast<std::size_t>(pending_count_), *p++);
         pending_count_ = -1;
     }
-    // Fast path: while a whole run (at most 63 bytes) surely fits and a run
-    // byte surely has its value, no bounds are tested.
-    while (stop - p >= 2 && end_ - pos_ >= 63) {
-        const uchar b = *p++;
-        if (b < 0xC0) {
-            *pos_++ = b;
-        } else {
-            const std::size_t count = b & 0x3Fu;
-            std::memset(pos_, *p++, count);
-            pos_ += count;
-        }
-    }
+    expand_unchecked(p, stop, pos_, end_);
     while (p < stop && pos_ < end_) {
         const uchar b = *p++;
         if (b < 0xC0) {

@@ -53,6 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"OnlyARunByte", {0xC9}, {}}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
+TEST(Expand, EveryRunCountWritesExactlyItsPixels)
+{
+    // With room to spare (the unchecked loop) and with a buffer of exactly
+    // the expansion's size (the bounded one).
+    for (std::size_t count = 0; count <= 63; ++count) {
+        const Bytes data = {static_cast<std::uint8_t>(0xC0 | count), 0x5A, 0x11};
+        Bytes expected(count, 0x5A);
+        expected.push_back(0x11);
+        for (const std::size_t room : {std::size_t{200}, count + 1}) {
+            Bytes out(room + 1, 0xEE);
+            ASSERT_EQ(pcx_expand(data.data(), data.size(), out.data(), room), count + 1);
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(count + 1)), expected) << count;
+            EXPECT_EQ(out[count + 1], 0xEE) << count;
+        }
+    }
+}
+
 TEST(Expand, CutAtOutputEnd)
 {
     const Bytes data = {0xC5, 0x03, 0x04, 0xC3, 0x08};

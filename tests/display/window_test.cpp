@@ -191,6 +191,47 @@ protected:
         return testsupport::run_process(on_path(tool), args, options);
     }
 
+    struct Area {
+        int left, top, width, height;
+    };
+    // How many pixels of `area` on the X screen differ from `picture` (RGB,
+    // 640 x 480) shown at `scale`, centred, on black; retried for a while
+    // since a frame may still be on its way.
+    std::size_t differences(const std::vector<std::uint8_t>& picture, Area area, int scale)
+    {
+        const int pic_left = (area.width - 640 * scale) / 2;
+        const int pic_top = (area.height - 480 * scale) / 2;
+        std::size_t wrong = 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const Picture shot
+                = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
+            if (shot.width != 1600 || shot.height != 1200) {
+                return picture.size();
+            }
+            wrong = 0;
+            const std::uint8_t black[3] = {0, 0, 0};
+            for (int y = 0; y < area.height; ++y) {
+                for (int xx = 0; xx < area.width; ++xx) {
+                    const int px = xx - pic_left;
+                    const int py = y - pic_top;
+                    const bool inside = px >= 0 && py >= 0 && px < 640 * scale && py < 480 * scale;
+                    const std::uint8_t* want = inside
+                        ? &picture[(static_cast<std::size_t>(py / scale) * 640 + px / scale) * 3]
+                        : black;
+                    const std::size_t at
+                        = (static_cast<std::size_t>(area.top + y) * shot.width + area.left + xx)
+                        * 3;
+                    wrong += std::memcmp(&shot.rgb[at], want, 3) != 0;
+                }
+            }
+            if (wrong == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return wrong;
+    }
+
     testsupport::TempDir dir_;
     std::unique_ptr<Background> xvfb_;
     std::string display_;
@@ -208,7 +249,7 @@ int geometry_value(const std::string& shell, const std::string& name)
     return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + name.size() + 1);
 }
 
-TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
+TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
 {
     testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
     const std::string pal = (dir_ / "test.pal").string();
@@ -243,26 +284,14 @@ TEST_F(RealWindow, HueviewShowsItsGridTwiceAsLargeAndEndsOnAKey)
 
     // Every screen pixel of the window is its picture pixel, doubled.  The
     // first frame may still be on its way: look again for a while.
-    std::size_t wrong = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const Picture shot
-            = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
-        ASSERT_EQ(shot.width, 1600);
-        wrong = 0;
-        for (int y = 0; y < 960; ++y) {
-            for (int xx = 0; xx < 1280; ++xx) {
-                const std::size_t at
-                    = (static_cast<std::size_t>(top + y) * shot.width + left + xx) * 3;
-                const std::size_t want = (static_cast<std::size_t>(y / 2) * 640 + xx / 2) * 3;
-                wrong += std::memcmp(&shot.rgb[at], &expected[want], 3) != 0;
-            }
-        }
-        if (wrong == 0) {
-            break;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_EQ(wrong, 0u) << "pixels of the window that differ from the dump";
+    EXPECT_EQ(differences(expected, {left, top, 1280, 960}, 2), 0u)
+        << "pixels of the window that differ from the dump, doubled";
+
+    // Made smaller, the window shows the picture at the largest whole scale
+    // that fits (here 1), centred on black.
+    ASSERT_EQ(x("xdotool", {"windowsize", "--sync", window, "1000", "900"}).status, 0);
+    EXPECT_EQ(differences(expected, {left, top, 1000, 900}, 1), 0u)
+        << "pixels of the resized window that differ from the dump, letterboxed";
 
     EXPECT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
     EXPECT_EQ(x("xdotool", {"key", "space"}).status, 0);

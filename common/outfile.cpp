@@ -86,7 +86,8 @@ bool OutFile::open(const std::string& path)
     error_.clear();
     buffered_ = 0;
     if (!buffer_) {
-        buffer_ = std::make_unique<unsigned char[]>(kBufferBytes);
+        // Left uninitialised: only the pages written are ever touched.
+        buffer_.reset(new unsigned char[kBufferBytes]);
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {

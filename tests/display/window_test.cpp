@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,15 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+// Under AddressSanitizer, the system's display libraries (D-Bus, the GL
+// driver SDL loads and unloads) leave allocations of their own at exit;
+// hueview's own code is leak-checked by the headless runs.
+std::string asan_options()
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+}
 
 // Where `tool` lies on PATH, or an empty path.
 std::filesystem::path on_path(const std::string& tool)
@@ -243,6 +254,27 @@ std::string log_text(const std::filesystem::path& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Asks the window `id` on `display` to close, as a window manager's close
+// button does (WM_DELETE_WINDOW).  False when the display cannot be opened.
+bool close_window(const std::string& display, const std::string& id)
+{
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) {
+        return false;
+    }
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(std::stoul(id));
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+    XFlush(x);
+    XCloseDisplay(x);
+    return true;
+}
+
 int geometry_value(const std::string& shell, const std::string& name)
 {
     const auto at = shell.find(name + "=");
@@ -263,13 +295,8 @@ TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
     ASSERT_EQ(ran.status, 0) << ran.err;
     const auto expected = displaytest::dump_rgb(testsupport::read_bytes(dir_ / "d.bin"));
 
-    // Under AddressSanitizer, the system's display libraries (D-Bus, the
-    // GL driver SDL loads and unloads) leave allocations of their own at
-    // exit; hueview's own code is leak-checked by the headless runs.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asan_options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
     Background hueview({testsupport::program_path("hueview").string(), pal},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options},
+        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
         dir_ / "hueview.log");
     ASSERT_TRUE(hueview.started());
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
@@ -300,6 +327,22 @@ TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
         << log_text(dir_ / "hueview.log");
     EXPECT_NE(x("xdotool", {"search", "--name", "^hueview "}).status, 0)
         << "its window is still there";
+}
+
+TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
+{
+    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    Background hueview(
+        {testsupport::program_path("hueview").string(), (dir_ / "test.pal").string()},
+        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
+        dir_ / "hueview.log");
+    ASSERT_TRUE(hueview.started());
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    ASSERT_TRUE(close_window(display_, found.out.substr(0, found.out.find('\n'))));
+    EXPECT_EQ(hueview.wait(5s), std::optional<int>(0))
+        << "hueview did not end when its window closed; it wrote:\n"
+        << log_text(dir_ / "hueview.log");
 }
 
 TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)

@@ -12,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Queues the bytes of one key event.
 void send(pc::ScanBytes b)
 {
     pc::keyboard_send(b.bytes, b.count);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
 
+// `s` without its leading and trailing blanks.
 std::string_view trim(std::string_view s)
 {
     const auto first = s.find_first_not_of(kBlanks);
@@ -22,6 +23,7 @@ std::string_view trim(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
+// The blank-separated words of `s`.
 std::vector<std::string_view> words(std::string_view s)
 {
     std::vector<std::string_view> out;

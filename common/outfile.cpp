@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kMaxLinkHops = 40;
+constexpr std::size_t kMaxTempBase = 200; // of the 255 bytes a file name may have
 
 std::string directory_of(const std::string& path)
 {
@@ -126,7 +127,9 @@ bool OutFile::open_beside(const std::string& target)
         target_mode_ = st.st_mode & 07777;
     }
     static std::atomic<unsigned> serial{0};
-    const std::string stem = directory_of(target) + "/." + base_of(target) + "." + std::to_string(::getpid()) + ".";
+    // The temporary name must fit where the target's does: a long name is cut.
+    const std::string stem =
+        directory_of(target) + "/." + base_of(target).substr(0, kMaxTempBase) + "." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(serial++) + ".tmp";
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

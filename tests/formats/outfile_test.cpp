@@ -41,6 +41,14 @@ TEST(OutFile, CreatesAndReplacesKeepingPermissions)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a"}));
 }
 
+TEST(OutFile, LongestFileName)
+{
+    testsupport::TempDir dir;
+    const std::string name(255, 'n');
+    ASSERT_TRUE(write_and_commit(dir / name, {1}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{name}));
+}
+
 TEST(OutFile, LargeWritesGoThrough)
 {
     testsupport::TempDir dir;

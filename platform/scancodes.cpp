@@ -97,6 +97,7 @@ constexpr NamedKey kKeys[] = {
     {"grey_right", {0x4D, true}},
 };
 
+// The names column of kKeys.
 constexpr auto make_names()
 {
     std::array<std::string_view, std::size(kKeys)> names {};
@@ -166,6 +167,7 @@ constexpr Legend kLegends[] = {
     {0x39, ' ', 0},
 };
 
+// `code` behind the prefix when the key is a grey one.
 ScanBytes event_bytes(ScanKey key, std::uint8_t code)
 {
     ScanBytes out;

@@ -10,12 +10,14 @@
 namespace runner {
 namespace {
 
+// libpng's output: appends to the vector given as its I/O pointer.
 void append_png_bytes(png_structp png, png_bytep data, png_size_t length)
 {
     auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
 
+// libpng's flush: the bytes are in memory already.
 void flush_nothing(png_structp) { }
 
 // Encodes `rgb` (640 x 480, 3 bytes a pixel) as a PNG into `out`.

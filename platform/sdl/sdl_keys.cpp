@@ -126,6 +126,7 @@ constexpr WindowKey kWindowKeys[] = {
     {SDL_SCANCODE_APPLICATION, {}, {0x5D, true}},
 };
 
+// Appends the bytes `b` to `to`, which holds `count` so far.
 void append(std::uint8_t* to, std::uint8_t& count, ScanBytes b)
 {
     for (std::size_t i = 0; i < b.count; ++i) {
@@ -135,6 +136,7 @@ void append(std::uint8_t* to, std::uint8_t& count, ScanBytes b)
 
 using KeyTable = std::array<KeyBytes, SDL_NUM_SCANCODES>;
 
+// The bytes of every window key, by SDL scancode.
 KeyTable build_table()
 {
     KeyTable table {};

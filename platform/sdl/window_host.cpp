@@ -206,6 +206,7 @@ Outcome WindowHost::show()
     }
 }
 
+// One SDL event: keys, closing, focus and redraws.
 void WindowHost::handle(const SDL_Event& event)
 {
     switch (event.type) {
@@ -282,6 +283,7 @@ void WindowHost::request_close()
     close_deadline_ms_ = SDL_GetTicks64() + kCloseGrace_ms;
 }
 
+// The last part of the program's path, for messages and the title.
 std::string program_name(const char* argv0)
 {
     const std::string path = argv0 != nullptr ? argv0 : "celkit";

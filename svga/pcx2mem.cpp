@@ -168,15 +168,10 @@ int16_t expand_data_area(const InFile& file, PcxReport& report, Expander& expand
     return 1;
 }
 
-// The one decoding routine behind both entry points.
-int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header, bool set_globals,
-               PcxReport& report)
+// Reads the header: refuses a file whose first byte is not 0x0A, and takes
+// the width and height from the edges in 16-bit unsigned arithmetic.
+int16_t read_header(const InFile& file, PcxReport& report)
 {
-    report = PcxReport{};
-    const InFile file(pcxname);
-    if (!file.is_open()) {
-        return refuse(report, PcxStatus::cannot_open, errno);
-    }
     uchar header[kHeaderBytes] = {};
     const long header_got = file.read_at(header, kHeaderBytes, 0);
     if (header_got < 0) {
@@ -188,9 +183,24 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
         return refuse(report, PcxStatus::not_pcx);
     }
     // Missing header bytes of a tiny file read as 0; such a file is refused
-    // below for its length anyway.
+    // for its length anyway.
     report.width = static_cast<std::uint16_t>(le16(header + 8) - le16(header + 4) + 1);
     report.height = static_cast<std::uint16_t>(le16(header + 10) - le16(header + 6) + 1);
+    return 1;
+}
+
+// The one decoding routine behind both entry points.
+int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header, bool set_globals,
+               PcxReport& report)
+{
+    report = PcxReport{};
+    const InFile file(pcxname);
+    if (!file.is_open()) {
+        return refuse(report, PcxStatus::cannot_open, errno);
+    }
+    if (read_header(file, report) < 0) {
+        return -1;
+    }
     if (set_globals) {
         Sprite_xsize = static_cast<int16_t>(report.width);
         Sprite_ysize = static_cast<int16_t>(report.height);
@@ -207,9 +217,9 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
         return refuse(report, PcxStatus::too_short);
     }
     uchar file_palette[kPaletteBytes];
-    if (file.read_at(file_palette, kPaletteBytes, report.file_bytes - kPaletteBytes) !=
-        static_cast<long>(kPaletteBytes)) {
-        return refuse(report, PcxStatus::read_failed, errno);
+    const long palette_got = file.read_at(file_palette, kPaletteBytes, report.file_bytes - kPaletteBytes);
+    if (palette_got != static_cast<long>(kPaletteBytes)) {
+        return refuse(report, PcxStatus::read_failed, palette_got < 0 ? errno : 0);
     }
     const std::size_t offset = size_header ? kSizeHeaderBytes : 0;
     Expander expander(buf + offset, kPictureBufferBytes - offset);

@@ -1,5 +1,7 @@
 #include "tests/support/pcx_fixture.h"
 
+#include <algorithm>
+
 namespace testsupport {
 
 std::array<std::uint8_t, 768> distinct_palette()
@@ -16,9 +18,9 @@ std::array<std::uint8_t, 768> distinct_palette()
 std::vector<std::uint8_t> raw_pcx(PcxEdges edges, const std::vector<std::uint8_t>& data,
                                   const std::array<std::uint8_t, 768>& palette, std::uint8_t marker)
 {
-    std::vector<std::uint8_t> file;
-    file.reserve(128 + data.size() + 1 + palette.size());
-    file.resize(128, 0);
+    // Sized once and filled in place (growing it by inserts trips a false
+    // bounds warning of GCC 12 at -O3).
+    std::vector<std::uint8_t> file(128 + data.size() + 1 + palette.size(), 0);
     file[0] = 0x0A;
     file[1] = 5;
     file[2] = 1;
@@ -28,9 +30,10 @@ std::vector<std::uint8_t> raw_pcx(PcxEdges edges, const std::vector<std::uint8_t
         file[static_cast<std::size_t>(4 + 2 * i)] = static_cast<std::uint8_t>(fields[i] & 0xFF);
         file[static_cast<std::size_t>(5 + 2 * i)] = static_cast<std::uint8_t>(fields[i] >> 8);
     }
-    file.insert(file.end(), data.begin(), data.end());
-    file.push_back(marker);
-    file.insert(file.end(), palette.begin(), palette.end());
+    std::copy(data.begin(), data.end(), file.begin() + 128);
+    const auto marker_at = file.begin() + 128 + static_cast<std::ptrdiff_t>(data.size());
+    *marker_at = marker;
+    std::copy(palette.begin(), palette.end(), marker_at + 1);
     return file;
 }
 

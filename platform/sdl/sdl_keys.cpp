@@ -134,6 +134,7 @@ void append(std::uint8_t* to, std::uint8_t& count, ScanBytes b)
     }
 }
 
+static_assert(SDL_NUM_SCANCODES == kSdlScancodes);
 using KeyTable = std::array<KeyBytes, SDL_NUM_SCANCODES>;
 
 // The bytes of every window key, by SDL scancode.
@@ -164,6 +165,31 @@ const KeyBytes* sdl_key_bytes(int sdl_scancode)
         return nullptr;
     }
     return &table[static_cast<std::size_t>(sdl_scancode)];
+}
+
+void HeldKeys::change(int sdl, bool down, std::vector<std::uint8_t>& out)
+{
+    const KeyBytes* key = sdl_key_bytes(sdl);
+    if (key == nullptr) {
+        return;
+    }
+    const auto at = static_cast<std::size_t>(sdl);
+    if (down) {
+        down_.set(at);
+        out.insert(out.end(), key->make, key->make + key->make_count);
+    } else if (down_.test(at)) {
+        down_.reset(at);
+        out.insert(out.end(), key->release, key->release + key->release_count);
+    }
+}
+
+void HeldKeys::release_all(std::vector<std::uint8_t>& out)
+{
+    for (int sdl = 0; sdl < kSdlScancodes; ++sdl) {
+        if (down_.test(static_cast<std::size_t>(sdl))) {
+            change(sdl, false, out);
+        }
+    }
 }
 
 } // namespace pc

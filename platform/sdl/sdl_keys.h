@@ -1,7 +1,9 @@
 // The window's keys as scan codes of set 1.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <vector>
 
 namespace pc {
 
@@ -18,5 +20,23 @@ struct KeyBytes {
 // position, the same on every layout), or nullptr for a key the PC keyboard
 // does not have.
 const KeyBytes* sdl_key_bytes(int sdl_scancode);
+
+// The number of SDL scancodes.
+inline constexpr int kSdlScancodes = 512;
+
+// Which keys of the window are down, and the bytes each change sends.
+class HeldKeys {
+public:
+    // The key with SDL scancode `sdl` went down (also a typematic repeat:
+    // its make bytes again) or up (its break bytes, only when it was down).
+    // Appends what to send to `out`.
+    void change(int sdl, bool down, std::vector<std::uint8_t>& out);
+    // The window lost the keyboard: appends the break bytes of every key
+    // still down, which are then up.
+    void release_all(std::vector<std::uint8_t>& out);
+
+private:
+    std::bitset<kSdlScancodes> down_;
+};
 
 } // namespace pc

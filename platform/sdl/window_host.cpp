@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bitset>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -84,7 +84,7 @@ private:
     Outcome outcome_;
 
     // Main thread only.
-    std::bitset<SDL_NUM_SCANCODES> held_;
+    HeldKeys held_;
     bool dirty_ = true;
     std::optional<Uint64> close_deadline_ms_;
 };
@@ -238,30 +238,23 @@ void WindowHost::handle(const SDL_Event& event)
     }
 }
 
-// A press (every typematic repeat too) sends the make bytes; a release of a
-// key that is held sends its break bytes.
+// A key went down or up in the window.
 void WindowHost::press(SDL_Scancode sdl, bool down)
 {
-    const KeyBytes* key = sdl_key_bytes(sdl);
-    if (key == nullptr) {
-        return;
-    }
-    if (down) {
-        held_.set(sdl);
-        keyboard_send(key->make, key->make_count);
-    } else if (held_.test(sdl)) {
-        held_.reset(sdl);
-        keyboard_send(key->release, key->release_count);
+    std::vector<std::uint8_t> bytes;
+    held_.change(sdl, down, bytes);
+    if (!bytes.empty()) {
+        keyboard_send(bytes.data(), bytes.size());
     }
 }
 
 // The window lost the keyboard: every key still held is let go.
 void WindowHost::release_all()
 {
-    for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl) {
-        if (held_.test(static_cast<std::size_t>(sdl))) {
-            press(static_cast<SDL_Scancode>(sdl), false);
-        }
+    std::vector<std::uint8_t> bytes;
+    held_.release_all(bytes);
+    if (!bytes.empty()) {
+        keyboard_send(bytes.data(), bytes.size());
     }
 }
 

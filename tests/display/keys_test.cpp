@@ -126,7 +126,7 @@ TEST(ScanKeys, CharactersOfTheUsLayout)
 constexpr int kUsbA = 4, kUsbEnter = 40, kUsbEsc = 41, kUsbF12 = 69, kUsbPause = 72;
 constexpr int kUsbHome = 74, kUsbRight = 79, kUsbUp = 82, kUsbKpDivide = 84, kUsbKpEnter = 88;
 constexpr int kUsbKp8 = 96, kUsbLCtrl = 224, kUsbRCtrl = 228, kUsbRAlt = 230;
-constexpr int kSdlScancodes = 512;
+using pc::kSdlScancodes;
 
 std::vector<int> make_of(const pc::KeyBytes* k)
 {
@@ -182,6 +182,30 @@ TEST(WindowKeys, EveryNamedKeyCanBePressedInTheWindow)
     for (std::string_view name : pc::scan_key_names()) {
         EXPECT_TRUE(sent.count(bytes_of(pc::make_bytes(*pc::scan_key_for(name))))) << name;
     }
+}
+TEST(WindowKeys, RepeatsSendMakeAgainAndLosingFocusReleasesWhatIsHeld)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    pc::HeldKeys keys;
+    Bytes out;
+    keys.change(kUsbA, true, out);
+    keys.change(kUsbA, true, out); // typematic repeat
+    keys.change(kUsbRCtrl, true, out);
+    keys.change(kUsbUp, true, out);
+    keys.change(kUsbUp, false, out);
+    keys.change(kUsbUp, false, out); // up again: it is not down
+    keys.change(1, true, out); // no PC key: nothing
+    EXPECT_EQ(out, (Bytes {0x1E, 0x1E, 0xE0, 0x1D, 0xE0, 0x48, 0xE0, 0xC8}));
+    out.clear();
+    keys.release_all(out);
+    EXPECT_EQ(out, (Bytes {0x9E, 0xE0, 0x9D}));
+    out.clear();
+    keys.release_all(out);
+    keys.change(kUsbA, false, out);
+    EXPECT_EQ(out, Bytes {}) << "keys released twice";
+    keys.change(kUsbPause, true, out);
+    keys.release_all(out);
+    EXPECT_EQ(out, (Bytes {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5})) << "Pause has no break bytes";
 }
 #endif
 

@@ -20,23 +20,46 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-enum Ramp : int { grey = 0, red = 1, yellow = 3, green = 5, sky = 8, blue = 9, violet = 10, skin = 14 };
+enum Ramp : int {
+    grey = 0,
+    red = 1,
+    yellow = 3,
+    green = 5,
+    sky = 8,
+    blue = 9,
+    violet = 10,
+    skin = 14
+};
 
 // The brightest colour of each ramp.
 constexpr std::array<std::array<int, 3>, 16> kRampTops = {{
-    {255, 255, 255}, {255, 64, 64},  {255, 150, 40},  {255, 240, 80}, {180, 255, 60}, {60, 220, 80},
-    {40, 220, 180},  {80, 240, 255}, {120, 190, 255}, {70, 100, 255}, {170, 110, 255}, {210, 70, 230},
-    {255, 80, 190},  {255, 170, 200}, {240, 190, 150}, {190, 140, 90},
+    {255, 255, 255},
+    {255, 64, 64},
+    {255, 150, 40},
+    {255, 240, 80},
+    {180, 255, 60},
+    {60, 220, 80},
+    {40, 220, 180},
+    {80, 240, 255},
+    {120, 190, 255},
+    {70, 100, 255},
+    {170, 110, 255},
+    {210, 70, 230},
+    {255, 80, 190},
+    {255, 170, 200},
+    {240, 190, 150},
+    {190, 140, 90},
 }};
 
 std::array<uchar, 768> ramp_palette()
 {
-    std::array<uchar, 768> palette{};
+    std::array<uchar, 768> palette {};
     for (int ramp = 0; ramp < 16; ++ramp) {
         for (int shade = 0; shade < 16; ++shade) {
             for (int c = 0; c < 3; ++c) {
-                palette[static_cast<std::size_t>((ramp * 16 + shade) * 3 + c)] =
-                    static_cast<uchar>(kRampTops[static_cast<std::size_t>(ramp)][static_cast<std::size_t>(c)] * shade / 15);
+                palette[static_cast<std::size_t>((ramp * 16 + shade) * 3 + c)] = static_cast<uchar>(
+                    kRampTops[static_cast<std::size_t>(ramp)][static_cast<std::size_t>(c)] * shade
+                    / 15);
             }
         }
     }
@@ -53,7 +76,7 @@ struct Canvas {
     int height = 0;
     std::vector<uchar> pixels;
 
-    Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), 0) {}
+    Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), 0) { }
     void set(int x, int y, uchar value)
     {
         if (x >= 0 && y >= 0 && x < width && y < height) {
@@ -90,7 +113,8 @@ Point at(Point from, double length, double angle)
 }
 
 // One leg or arm: upper part swung by `swing`, lower part bent by `bend`.
-void limb(Canvas& c, Point root, double swing, double bend, double length, double r, int ramp, int shade)
+void limb(
+    Canvas& c, Point root, double swing, double bend, double length, double r, int ramp, int shade)
 {
     const Point joint = at(root, length, swing);
     const Point end = at(joint, length, swing - bend);
@@ -103,8 +127,8 @@ Canvas walk_frame(int frame)
     Canvas c(64, 64);
     const double t = 2.0 * kPi * frame / 24.0;
     const double bob = 1.5 * std::fabs(std::sin(t));
-    const Point hip{32, 36 - bob};
-    const Point shoulder{32, 20 - bob};
+    const Point hip {32, 36 - bob};
+    const Point shoulder {32, 20 - bob};
     const double stride = 0.45 * std::sin(t);
     const double knee = 0.35 * std::max(0.0, std::sin(t + kPi / 2));
     const double knee_back = 0.35 * std::max(0.0, -std::sin(t + kPi / 2));
@@ -136,7 +160,8 @@ void letter(Canvas& c, const Glyph& g, int left, int top, int scale)
             }
             for (int y = 0; y < scale; ++y) {
                 for (int x = 0; x < scale; ++x) {
-                    c.set(left + col * scale + x, top + row * scale + y, colour(red, 15 - (row * scale + y) / 10));
+                    c.set(left + col * scale + x, top + row * scale + y,
+                        colour(red, 15 - (row * scale + y) / 10));
                 }
             }
         }
@@ -155,7 +180,7 @@ Canvas title_picture()
             }
         }
     }
-    const Point sun{520, 90};
+    const Point sun {520, 90};
     capsule(c, sun, sun, 50, yellow, 15);
     const std::array<const Glyph*, 6> word = {&kC, &kE, &kL, &kK, &kI, &kT};
     for (std::size_t i = 0; i < word.size(); ++i) {

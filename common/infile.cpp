@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-InFile::InFile(const char* name) : fd_(::open(name, O_RDONLY | O_CLOEXEC)) {}
+InFile::InFile(const char* name) : fd_(::open(name, O_RDONLY | O_CLOEXEC)) { }
 
 InFile::~InFile()
 {

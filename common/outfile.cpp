@@ -37,11 +37,12 @@ std::string base_of(const std::string& path)
 std::string follow_links(std::string path)
 {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st {};
+        struct stat st { };
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             return path;
         }
-        std::vector<char> link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        std::vector<char> link(
+            static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0) {
             return {};
@@ -90,7 +91,7 @@ bool OutFile::open(const std::string& path)
         // Left uninitialised: only the pages written are ever touched.
         buffer_.reset(new unsigned char[kBufferBytes]);
     }
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
             return fail("cannot create", EISDIR);
@@ -116,7 +117,7 @@ bool OutFile::open_direct(const std::string& path)
 
 bool OutFile::open_beside(const std::string& target)
 {
-    struct stat st {};
+    struct stat st { };
     target_existed_ = ::stat(target.c_str(), &st) == 0;
     if (target_existed_) {
         // Renaming would replace a file we may not write; refuse as
@@ -126,10 +127,10 @@ bool OutFile::open_beside(const std::string& target)
         }
         target_mode_ = st.st_mode & 07777;
     }
-    static std::atomic<unsigned> serial{0};
+    static std::atomic<unsigned> serial {0};
     // The temporary name must fit where the target's does: a long name is cut.
-    const std::string stem =
-        directory_of(target) + "/." + base_of(target).substr(0, kMaxTempBase) + "." + std::to_string(::getpid()) + ".";
+    const std::string stem = directory_of(target) + "/." + base_of(target).substr(0, kMaxTempBase)
+        + "." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(serial++) + ".tmp";
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -187,7 +188,8 @@ bool OutFile::write(const void* data, std::size_t n)
 
 bool OutFile::write_le16(std::uint16_t value)
 {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>(value >> 8)};
+    const unsigned char bytes[2]
+        = {static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>(value >> 8)};
     return write(bytes, 2);
 }
 

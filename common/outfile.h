@@ -40,8 +40,8 @@ private:
     bool open_beside(const std::string& target);
     void discard();
 
-    std::string target_;       // the file renamed over at commit
-    std::string temp_;         // the temporary file; empty when writing directly
+    std::string target_; // the file renamed over at commit
+    std::string temp_; // the temporary file; empty when writing directly
     int fd_ = -1;
     bool failed_ = false;
     bool target_existed_ = false;

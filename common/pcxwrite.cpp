@@ -26,9 +26,9 @@ std::vector<uchar> header_bytes(const PcxPicture& picture)
 {
     std::vector<uchar> header(128, 0);
     header[0] = 0x0A; // manufacturer
-    header[1] = 5;    // version 3.0 with a 256-colour palette
-    header[2] = 1;    // run-length coding
-    header[3] = 8;    // bits per pixel
+    header[1] = 5; // version 3.0 with a 256-colour palette
+    header[2] = 1; // run-length coding
+    header[3] = 8; // bits per pixel
     put_le16(header, 4, picture.xmin);
     put_le16(header, 6, picture.ymin);
     put_le16(header, 8, static_cast<std::uint16_t>(picture.xmin + picture.width - 1));
@@ -66,8 +66,8 @@ std::vector<uchar> pcx_file_bytes(const PcxPicture& picture)
     const std::size_t stored = stored_row_bytes(picture);
     std::vector<uchar> row(std::max<std::size_t>(stored, picture.width), 0);
     for (std::size_t y = 0; y < picture.height; ++y) {
-        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture.width), picture.width,
-                    row.begin());
+        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture.width),
+            picture.width, row.begin());
         pcx_encode(row.data(), stored, file);
     }
     file.push_back(0x0C);

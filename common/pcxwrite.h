@@ -20,7 +20,7 @@ struct PcxPicture {
     // Stored bytes per row; 0 means the width rounded up to even, as the
     // format asks.  Must not be below the width.
     std::uint16_t bytes_per_line = 0;
-    std::vector<uchar> pixels;           // width x height indices, row after row
+    std::vector<uchar> pixels; // width x height indices, row after row
     std::array<uchar, 768> palette = {}; // 8-bit red, green, blue per entry
 };
 

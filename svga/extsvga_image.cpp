@@ -16,8 +16,7 @@ std::unique_ptr<uchar[]> picture_buffer()
 }
 
 // Creates `name`, lets `fill` write it, and puts it in place.
-template <typename Fill>
-ConvertResult write_output(const char* name, Fill fill)
+template <typename Fill> ConvertResult write_output(const char* name, Fill fill)
 {
     OutFile out;
     if (!out.open(name) || !fill(out) || !out.commit()) {
@@ -38,18 +37,20 @@ std::string cutout_fault(const PcxReport& report)
     char text[160] = {};
     if (width < 0 || height < 0) {
         std::snprintf(text, sizeof text, "%s is %d: %s is below %s", width < 0 ? "width" : "height",
-                      width < 0 ? width : height, width < 0 ? "xmax" : "ymax", width < 0 ? "xmin" : "ymin");
+            width < 0 ? width : height, width < 0 ? "xmax" : "ymax", width < 0 ? "xmin" : "ymin");
         return text;
     }
-    const std::uint32_t pixels = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
+    const std::uint32_t pixels
+        = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
     if (pixels > kPictureBufferBytes) {
-        std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", width, height, pixels,
-                      kPictureBufferBytes);
+        std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", width, height,
+            pixels, kPictureBufferBytes);
         return text;
     }
     if (report.pixel_bytes < pixels) {
-        std::snprintf(text, sizeof text, "data decodes to %u pixels, fewer than the %u of its %d x %d size",
-                      report.pixel_bytes, pixels, width, height);
+        std::snprintf(text, sizeof text,
+            "data decodes to %u pixels, fewer than the %u of its %d x %d size", report.pixel_bytes,
+            pixels, width, height);
         return text;
     }
     return {};
@@ -65,8 +66,8 @@ ConvertResult load_cutout(const char* pccname, uchar* buff, uchar* pal)
 bool write_sprite_record(OutFile& out, int16_t xsize, int16_t ysize, const uchar* pixels)
 {
     const std::size_t bytes = static_cast<std::size_t>(xsize) * static_cast<std::size_t>(ysize);
-    return out.write_le16(static_cast<std::uint16_t>(xsize)) && out.write_le16(static_cast<std::uint16_t>(ysize)) &&
-           out.write(pixels, bytes);
+    return out.write_le16(static_cast<std::uint16_t>(xsize))
+        && out.write_le16(static_cast<std::uint16_t>(ysize)) && out.write(pixels, bytes);
 }
 
 ConvertResult CutCel(const char* pccname, const char* sprname)

@@ -70,7 +70,7 @@ void expand_unchecked(const uchar*& in, const uchar* stop, uchar*& out, const uc
 // Expands the data area piece by piece into a bounded output.
 class Expander {
 public:
-    Expander(uchar* out, std::size_t out_bytes) : begin_(out), pos_(out), end_(out + out_bytes) {}
+    Expander(uchar* out, std::size_t out_bytes) : begin_(out), pos_(out), end_(out + out_bytes) { }
 
     // Expands the next piece; a run byte that ends the piece takes its value
     // from the next one.  Returns false once the output is full.
@@ -149,7 +149,8 @@ uchar shift_palette_byte(uchar b)
 int16_t expand_data_area(const InFile& file, PcxReport& report, Expander& expander)
 {
     const std::uint64_t data_bytes = report.file_bytes - kPcxOverheadBytes;
-    const std::size_t chunk_bytes = data_bytes < kChunkBytes ? static_cast<std::size_t>(data_bytes) : kChunkBytes;
+    const std::size_t chunk_bytes
+        = data_bytes < kChunkBytes ? static_cast<std::size_t>(data_bytes) : kChunkBytes;
     std::unique_ptr<uchar[]> scratch(new (std::nothrow) uchar[chunk_bytes]);
     if (!scratch) {
         return refuse(report, PcxStatus::no_memory);
@@ -191,9 +192,9 @@ int16_t read_header(const InFile& file, PcxReport& report)
 
 // The one decoding routine behind both entry points.
 int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header, bool set_globals,
-               PcxReport& report)
+    PcxReport& report)
 {
-    report = PcxReport{};
+    report = PcxReport {};
     const InFile file(pcxname);
     if (!file.is_open()) {
         return refuse(report, PcxStatus::cannot_open, errno);
@@ -217,7 +218,8 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
         return refuse(report, PcxStatus::too_short);
     }
     uchar file_palette[kPaletteBytes];
-    const long palette_got = file.read_at(file_palette, kPaletteBytes, report.file_bytes - kPaletteBytes);
+    const long palette_got
+        = file.read_at(file_palette, kPaletteBytes, report.file_bytes - kPaletteBytes);
     if (palette_got != static_cast<long>(kPaletteBytes)) {
         return refuse(report, PcxStatus::read_failed, palette_got < 0 ? errno : 0);
     }
@@ -268,17 +270,19 @@ std::string describe(const PcxReport& report)
         if (report.header_bytes == 0) {
             return "not a PCX file: the file is empty";
         }
-        std::snprintf(text, sizeof text, "not a PCX file: first byte is 0x%02X, not 0x0A", report.first_byte);
+        std::snprintf(
+            text, sizeof text, "not a PCX file: first byte is 0x%02X, not 0x0A", report.first_byte);
         return text;
     case PcxStatus::too_short:
         std::snprintf(text, sizeof text, "too short for a PCX file: %llu bytes, needs more than %u",
-                      static_cast<unsigned long long>(report.file_bytes), kPcxOverheadBytes);
+            static_cast<unsigned long long>(report.file_bytes), kPcxOverheadBytes);
         return text;
     case PcxStatus::no_memory:
         return "not enough memory to read its data area";
     case PcxStatus::read_failed:
-        return report.error_number ? std::string("cannot read: ") + std::strerror(report.error_number)
-                                   : std::string("cannot read: the file ended early");
+        return report.error_number
+            ? std::string("cannot read: ") + std::strerror(report.error_number)
+            : std::string("cannot read: the file ended early");
     }
     return "unknown decoder status";
 }

@@ -25,24 +25,24 @@ inline constexpr std::uint32_t kPcxOverheadBytes = 128 + 1 + 768;
 // How one call of the decoder went, for callers that must tell a good file
 // from a bad one (the two entry points only return 1 or -1).
 enum class PcxStatus {
-    decoded,     // result 1: pixels expanded, palette delivered
+    decoded, // result 1: pixels expanded, palette delivered
     cannot_open, // result -1: nothing touched
-    not_pcx,     // result -1: first byte is not 0x0A (or the file is empty)
-    too_short,   // result -1: 897 bytes or fewer, so no data area
-    no_memory,   // result -1: the scratch buffer could not be had
+    not_pcx, // result -1: first byte is not 0x0A (or the file is empty)
+    too_short, // result -1: 897 bytes or fewer, so no data area
+    no_memory, // result -1: the scratch buffer could not be had
     read_failed, // result -1: the file could not be read to its end
 };
 
 struct PcxReport {
     PcxStatus status = PcxStatus::cannot_open;
-    int error_number = 0;        // errno for cannot_open and read_failed
-    uchar first_byte = 0;        // byte 0 of the file, when there is one
+    int error_number = 0; // errno for cannot_open and read_failed
+    uchar first_byte = 0; // byte 0 of the file, when there is one
     std::uint32_t header_bytes = 0; // bytes of the 128-byte header present
     std::uint64_t file_bytes = 0; // the file's length L, once known
-    std::uint16_t width = 0;     // xmax - xmin + 1 in 16-bit unsigned arithmetic
-    std::uint16_t height = 0;    // ymax - ymin + 1 likewise
+    std::uint16_t width = 0; // xmax - xmin + 1 in 16-bit unsigned arithmetic
+    std::uint16_t height = 0; // ymax - ymin + 1 likewise
     std::uint32_t pixel_bytes = 0; // bytes expanded into buf (size header not counted)
-    bool output_full = false;    // the expansion was cut at the buffer's end
+    bool output_full = false; // the expansion was cut at the buffer's end
 };
 
 // Decodes `pcxname` into `buf` (65535 bytes; pixels from buf[3] behind a size
@@ -50,8 +50,8 @@ struct PcxReport {
 // right by two as a signed 8-bit value, into `palette` (768 bytes).  Returns
 // 1, or -1 when the file is refused.  Does not touch Sprite_xsize/ysize.
 // `report`, when given, receives the details.
-int16_t PcxToMem(const char* pcxname, uchar* buf, uchar* palette, int16_t op,
-                 PcxReport* report = nullptr);
+int16_t PcxToMem(
+    const char* pcxname, uchar* buf, uchar* palette, int16_t op, PcxReport* report = nullptr);
 
 // As PcxToMem with a non-zero `op`, and stores the width and height in
 // Sprite_xsize and Sprite_ysize once the header is read (also when the file
@@ -66,4 +66,5 @@ std::string describe(const PcxReport& report);
 // most `out_bytes` bytes; returns how many were written.  A run byte that is
 // the last byte of the data writes nothing.  The core of the decoder, public
 // for the benchmarks and the tests.
-std::size_t pcx_expand(const uchar* data, std::size_t data_bytes, uchar* out, std::size_t out_bytes);
+std::size_t pcx_expand(
+    const uchar* data, std::size_t data_bytes, uchar* out, std::size_t out_bytes);

@@ -49,7 +49,8 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
 {
     const InFile file(filename);
     if (!file.is_open()) {
-        return {SpriteLoadReport::Status::cannot_open, std::string("cannot open: ") + std::strerror(errno), 0};
+        return {SpriteLoadReport::Status::cannot_open,
+            std::string("cannot open: ") + std::strerror(errno), 0};
     }
     unsigned char header[kSpriteHeaderBytes] = {};
     const long header_got = file.read_at(header, sizeof header, 0);
@@ -58,8 +59,8 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     }
     char text[160] = {};
     if (header_got < static_cast<long>(kSpriteHeaderBytes)) {
-        std::snprintf(text, sizeof text, "too short for a sprite file: %ld bytes, the sizes alone take 4",
-                      header_got);
+        std::snprintf(text, sizeof text,
+            "too short for a sprite file: %ld bytes, the sizes alone take 4", header_got);
         return refused(text);
     }
     const auto width = static_cast<int16_t>(header[0] | (header[1] << 8));
@@ -68,10 +69,11 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
         std::snprintf(text, sizeof text, "sizes %d x %d: a size is negative", width, height);
         return refused(text);
     }
-    const std::uint32_t bytes = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
+    const std::uint32_t bytes
+        = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
     if (bytes > kPictureBufferBytes) {
         std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", width, height, bytes,
-                      kPictureBufferBytes);
+            kPictureBufferBytes);
         return refused(text);
     }
     std::unique_ptr<uchar[]> pixels(new (std::nothrow) uchar[bytes == 0 ? 1 : bytes]());

@@ -28,11 +28,12 @@ ConvertResult load_frame(Sprite& sprite, const std::string& name)
         return {name, report.what};
     }
     if (report.missing_bytes > 0) {
-        const std::uint32_t promised =
-            static_cast<std::uint32_t>(sprite.xsize) * static_cast<std::uint32_t>(sprite.ysize);
+        const std::uint32_t promised
+            = static_cast<std::uint32_t>(sprite.xsize) * static_cast<std::uint32_t>(sprite.ysize);
         char text[160] = {};
-        std::snprintf(text, sizeof text, "shorter than its header promises: %u of its %d x %d = %u pixel bytes missing",
-                      report.missing_bytes, sprite.xsize, sprite.ysize, promised);
+        std::snprintf(text, sizeof text,
+            "shorter than its header promises: %u of its %d x %d = %u pixel bytes missing",
+            report.missing_bytes, sprite.xsize, sprite.ysize, promised);
         return {name, text};
     }
     return {};
@@ -80,6 +81,7 @@ int celreel_main(int argc, char** argv)
         return report_failure(kProgram, written);
     }
     const std::string destination = std::string(argv[1]) + "??.spr";
-    std::printf("Completed !! %s is made from %d numbers of %s", argv[2], frames, destination.c_str());
+    std::printf(
+        "Completed !! %s is made from %d numbers of %s", argv[2], frames, destination.c_str());
     return 0;
 }

@@ -10,9 +10,9 @@ struct ConvertResult;
 // How a program lays out the three banner pieces (title, copyright line,
 // author credit); the wording is celkit's own.
 enum class BannerLayout {
-    title_apart,  // "title" "\n\ncopyright" "\nauthor"              (cutcel, cutreel)
+    title_apart, // "title" "\n\ncopyright" "\nauthor"              (cutcel, cutreel)
     title_spaced, // "title\n\n" "copyright\n" "author\n\n"          (huegrab)
-    stacked,      // "title\n" "copyright\n" "author\n" "\n"         (celreel)
+    stacked, // "title\n" "copyright\n" "author\n" "\n"         (celreel)
 };
 
 // Prints the banner of a program called `title` on standard output.

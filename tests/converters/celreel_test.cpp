@@ -5,8 +5,9 @@
 namespace convtest {
 namespace {
 
-const std::string kBanner = "CELREEL - sprites to animation linker\nCopyright (C) the celkit authors\n"
-                            "Written by the celkit authors for the celkit picture toolchain\n\n";
+const std::string kBanner
+    = "CELREEL - sprites to animation linker\nCopyright (C) the celkit authors\n"
+      "Written by the celkit authors for the celkit picture toolchain\n\n";
 
 class Celreel : public ConverterTest {
 protected:
@@ -14,7 +15,8 @@ protected:
     Bytes frame(int i) const
     {
         const auto w = static_cast<std::int16_t>(i % 3 + 1);
-        return sprite_record(w, 2, Bytes(static_cast<std::size_t>(w * 2), static_cast<std::uint8_t>(i + 1)));
+        return sprite_record(
+            w, 2, Bytes(static_cast<std::size_t>(w * 2), static_cast<std::uint8_t>(i + 1)));
     }
     void put_frames(const std::string& prefix, int n)
     {
@@ -37,10 +39,11 @@ TEST_F(Celreel, UsageWithFewerThanThreeArguments)
 {
     const auto r = run("celreel", {"ship1_", "ship.ani"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kBanner +
-                         "Usage:celreel <sprfile_Name> <anifile> <frame_Number> \n"
-                         "Example: celreel ship1_ ship.ani 23\n"
-                         "  ==> ship1_0 + ship_1 + ship_2 + .... + 'ship_22' => ship.ani\n");
+    EXPECT_EQ(r.out,
+        kBanner
+            + "Usage:celreel <sprfile_Name> <anifile> <frame_Number> \n"
+              "Example: celreel ship1_ ship.ani 23\n"
+              "  ==> ship1_0 + ship_1 + ship_2 + .... + 'ship_22' => ship.ani\n");
     EXPECT_TRUE(dir.names().empty());
 }
 
@@ -49,7 +52,10 @@ TEST_F(Celreel, LinksSpritesInOrder)
     put_frames("ship1_", 23);
     const auto r = run("celreel", {"ship1_", "ship.ani", "23", "ignored"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kBanner + "Making Ani File ... \nCompleted !! ship.ani is made from 23 numbers of ship1_??.spr");
+    EXPECT_EQ(r.out,
+        kBanner
+            + "Making Ani File ... \nCompleted !! ship.ani is made from 23 numbers of "
+              "ship1_??.spr");
     EXPECT_EQ(get("ship.ani"), animation(23));
 }
 
@@ -60,8 +66,8 @@ TEST_F(Celreel, CountsAndNoFrameLimit)
         const char* count;
         Bytes expected;
     };
-    for (const Case& c : {Case{"0", {0, 0}}, Case{"abc", {0, 0}}, Case{"-2", {0xFE, 0xFF}}, Case{"65539", animation(3)},
-                          Case{"150", animation(150)}}) {
+    for (const Case& c : {Case {"0", {0, 0}}, Case {"abc", {0, 0}}, Case {"-2", {0xFE, 0xFF}},
+             Case {"65539", animation(3)}, Case {"150", animation(150)}}) {
         const auto r = run("celreel", {"a", "a.ani", c.count});
         EXPECT_EQ(r.status, 0) << c.count << r.err;
         EXPECT_EQ(get("a.ani"), c.expected) << c.count;
@@ -74,7 +80,9 @@ TEST_F(Celreel, LongPrefix)
     put_frames(prefix, 2);
     const auto r = run("celreel", {prefix, "q.ani", "2"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kBanner + "Making Ani File ... \nCompleted !! q.ani is made from 2 numbers of " + prefix + "??.spr");
+    EXPECT_EQ(r.out,
+        kBanner + "Making Ani File ... \nCompleted !! q.ani is made from 2 numbers of " + prefix
+            + "??.spr");
     EXPECT_EQ(get("q.ani"), animation(2));
 }
 
@@ -87,7 +95,7 @@ TEST_F(Celreel, MissingSpriteEndsBeforeAnimationIsWritten)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + "Making Ani File ... \nCan Not Found Sprite File");
     EXPECT_EQ(r.err, "celreel: s1.spr: cannot open: No such file or directory\n");
-    EXPECT_EQ(get("s.ani"), (Bytes{9}));
+    EXPECT_EQ(get("s.ani"), (Bytes {9}));
 }
 
 TEST_F(Celreel, RefusedSpriteFiles)
@@ -99,7 +107,8 @@ TEST_F(Celreel, RefusedSpriteFiles)
     const Case cases[] = {
         {sprite_record(-3, 2, {}), "sizes -3 x 2: a size is negative"},
         {sprite_record(300, 300, {}), "300 x 300 is 90000 pixels, more than 65535"},
-        {sprite_record(4, 4, Bytes(10, 1)), "shorter than its header promises: 6 of its 4 x 4 = 16 pixel bytes missing"},
+        {sprite_record(4, 4, Bytes(10, 1)),
+            "shorter than its header promises: 6 of its 4 x 4 = 16 pixel bytes missing"},
     };
     put_frames("s", 2);
     for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 
 namespace convtest {
 
-testsupport::ProcessResult ConverterTest::run(const std::string& program, const std::vector<std::string>& args,
-                                              testsupport::ProcessOptions options)
+testsupport::ProcessResult ConverterTest::run(const std::string& program,
+    const std::vector<std::string>& args, testsupport::ProcessOptions options)
 {
     options.cwd = dir.path();
     return testsupport::run_process(testsupport::program_path(program), args, options);
@@ -34,7 +34,9 @@ bool ConverterTest::exists(const std::string& name) const
 
 std::string banner_apart(const std::string& title)
 {
-    return title + "\n\nCopyright (C) the celkit authors\nWritten by the celkit authors for the celkit picture toolchain";
+    return title
+        + "\n\nCopyright (C) the celkit authors\nWritten by the celkit authors for the celkit "
+          "picture toolchain";
 }
 
 Bytes sprite_record(std::int16_t w, std::int16_t h, const Bytes& pixels)

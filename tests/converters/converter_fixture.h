@@ -19,7 +19,7 @@ class ConverterTest : public ::testing::Test {
 protected:
     // Runs `program` with `args` in the folder.
     testsupport::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
-                                   testsupport::ProcessOptions options = {});
+        testsupport::ProcessOptions options = {});
     // Writes `bytes` as `name` in the folder.
     void put(const std::string& name, const Bytes& bytes);
     void put_picture(const std::string& name, const PcxPicture& picture);

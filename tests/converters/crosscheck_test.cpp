@@ -68,7 +68,8 @@ Decoded decode(const fs::path& path)
 
 // Compares the rows that fit in the 65535-byte output with `pixels`
 // (width x height, no padding), stepping over each stored row's pad bytes.
-void expect_same_rows(const Decoded& d, const Bytes& pixels, int width, int height, const std::string& what)
+void expect_same_rows(
+    const Decoded& d, const Bytes& pixels, int width, int height, const std::string& what)
 {
     int rows_checked = 0;
     for (int y = 0; y < height; ++y) {
@@ -76,19 +77,23 @@ void expect_same_rows(const Decoded& d, const Bytes& pixels, int width, int heig
         if (from + static_cast<std::size_t>(width) > d.report.pixel_bytes) {
             break;
         }
-        const Bytes ours(d.stream.begin() + static_cast<long>(from), d.stream.begin() + static_cast<long>(from + width));
+        const Bytes ours(d.stream.begin() + static_cast<long>(from),
+            d.stream.begin() + static_cast<long>(from + width));
         const Bytes theirs(pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
         ASSERT_EQ(ours, theirs) << what << ", row " << y;
         ++rows_checked;
     }
-    EXPECT_EQ(rows_checked, std::min(height, static_cast<int>(kPictureBufferBytes / d.bytes_per_line))) << what;
+    EXPECT_EQ(
+        rows_checked, std::min(height, static_cast<int>(kPictureBufferBytes / d.bytes_per_line)))
+        << what;
 }
 
 // PIL's reading of `path`: indices, then its 768-byte palette.
 Bytes pil_read(const fs::path& path, int width, int height, int seed, bool save)
 {
-    const auto r = testsupport::run_process(kPython, {"-c", kPilScript, std::to_string(width), std::to_string(height),
-                                                      std::to_string(seed), path.string(), save ? "save" : "read"});
+    const auto r = testsupport::run_process(kPython,
+        {"-c", kPilScript, std::to_string(width), std::to_string(height), std::to_string(seed),
+            path.string(), save ? "save" : "read"});
     EXPECT_EQ(r.status, 0) << r.err;
     return Bytes(r.out.begin(), r.out.end());
 }
@@ -103,7 +108,8 @@ TEST(CrossCheck, PicturesSavedByPil)
         int width, height;
     };
     int seed = 1;
-    for (const Size s : {Size{64, 64}, Size{33, 17}, Size{1, 1}, Size{200, 150}, Size{640, 480}}) {
+    for (const Size s :
+        {Size {64, 64}, Size {33, 17}, Size {1, 1}, Size {200, 150}, Size {640, 480}}) {
         const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height);
         const fs::path path = dir / (what + ".pcx");
         const Bytes pil = pil_read(path, s.width, s.height, seed++, true);
@@ -112,9 +118,11 @@ TEST(CrossCheck, PicturesSavedByPil)
         const Decoded d = decode(path);
         EXPECT_EQ(Sprite_xsize, s.width);
         EXPECT_EQ(Sprite_ysize, s.height);
-        expect_same_rows(d, Bytes(pil.begin(), pil.begin() + static_cast<long>(n)), s.width, s.height, what);
+        expect_same_rows(
+            d, Bytes(pil.begin(), pil.begin() + static_cast<long>(n)), s.width, s.height, what);
         for (std::size_t i = 0; i < 768; ++i) {
-            ASSERT_EQ(d.palette[i], static_cast<std::uint8_t>(static_cast<std::int8_t>(pil[n + i]) >> 2))
+            ASSERT_EQ(
+                d.palette[i], static_cast<std::uint8_t>(static_cast<std::int8_t>(pil[n + i]) >> 2))
                 << what << ", palette byte " << i;
         }
     }
@@ -126,7 +134,8 @@ std::string ppm_picture(int width, int height)
     std::mt19937 rng(7);
     std::vector<std::array<std::uint8_t, 3>> colours(200);
     for (auto& c : colours) {
-        c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+        c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+            static_cast<std::uint8_t>(rng())};
     }
     std::ostringstream out;
     out << "P6\n" << width << " " << height << "\n255\n";
@@ -149,7 +158,7 @@ TEST(CrossCheck, PicturesSavedByPpmtopcx)
     struct Size {
         int width, height;
     };
-    for (const Size s : {Size{40, 20}, Size{33, 7}, Size{300, 200}}) {
+    for (const Size s : {Size {40, 20}, Size {33, 7}, Size {300, 200}}) {
         const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height);
         testsupport::ProcessOptions to_pcx;
         to_pcx.stdin_text = ppm_picture(s.width, s.height);
@@ -174,7 +183,8 @@ TEST(CrossCheck, PicturesSavedByPpmtopcx)
         Bytes theirs_rgb(rgb.begin(), rgb.end());
         for (int y = 0; y < s.height; ++y) {
             for (int x = 0; x < s.width; ++x) {
-                const std::uint8_t index = d.stream[static_cast<std::size_t>(y * d.bytes_per_line + x)];
+                const std::uint8_t index
+                    = d.stream[static_cast<std::size_t>(y * d.bytes_per_line + x)];
                 for (int c = 0; c < 3; ++c) {
                     ours_rgb.push_back(file[palette_at + 3u * index + static_cast<unsigned>(c)]);
                 }
@@ -194,13 +204,14 @@ TEST(CrossCheck, PilReadsSampleArtAsCelkitDoes)
         const char* name;
         int width, height;
     };
-    for (const Art a : {Art{"walk_0.pcc", 64, 64}, Art{"walk_13.pcc", 64, 64}, Art{"odd_33x20.pcc", 33, 20},
-                        Art{"title.pcx", 640, 480}}) {
+    for (const Art a : {Art {"walk_0.pcc", 64, 64}, Art {"walk_13.pcc", 64, 64},
+             Art {"odd_33x20.pcc", 33, 20}, Art {"title.pcx", 640, 480}}) {
         const Bytes pil = pil_read(art / a.name, a.width, a.height, 0, false);
         const std::size_t n = static_cast<std::size_t>(a.width * a.height);
         ASSERT_EQ(pil.size(), n + 768) << a.name;
         const Decoded d = decode(art / a.name);
-        expect_same_rows(d, Bytes(pil.begin(), pil.begin() + static_cast<long>(n)), a.width, a.height, a.name);
+        expect_same_rows(
+            d, Bytes(pil.begin(), pil.begin() + static_cast<long>(n)), a.width, a.height, a.name);
     }
 }
 

@@ -26,8 +26,10 @@ protected:
     {
         Bytes ani = {count_low, count_high};
         for (int k = 0; k < 3; ++k) {
-            const PcxPicture p = testsupport::pattern_picture(k < 2 ? 40 : 16, k < 2 ? 20 : 16, static_cast<std::uint8_t>(k));
-            const Bytes record = sprite_record(static_cast<std::int16_t>(p.width), static_cast<std::int16_t>(p.height), p.pixels);
+            const PcxPicture p = testsupport::pattern_picture(
+                k < 2 ? 40 : 16, k < 2 ? 20 : 16, static_cast<std::uint8_t>(k));
+            const Bytes record = sprite_record(
+                static_cast<std::int16_t>(p.width), static_cast<std::int16_t>(p.height), p.pixels);
             ani.insert(ani.end(), record.begin(), record.end());
         }
         return ani;
@@ -36,7 +38,8 @@ protected:
 
 TEST_F(Cutreel, UsageOnWrongArgumentCount)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"a_", "a.ani"}, {"a_", "a.ani", "3", "x"}}) {
+    for (const std::vector<std::string>& args :
+        {std::vector<std::string> {"a_", "a.ani"}, {"a_", "a.ani", "3", "x"}}) {
         const auto r = run("cutreel", args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, kBanner + kUsage);
@@ -62,8 +65,9 @@ TEST_F(Cutreel, CountIsLow16BitsOfAtol)
         const char* count;
         Bytes expected;
     };
-    for (const Case& c : {Case{"0", {0, 0}}, Case{"abc", {0, 0}}, Case{"-1", {0xFF, 0xFF}}, Case{"-32768", {0x00, 0x80}},
-                          Case{"65539", ship_animation(3)}, Case{"  +3frames", ship_animation(3)}}) {
+    for (const Case& c : {Case {"0", {0, 0}}, Case {"abc", {0, 0}}, Case {"-1", {0xFF, 0xFF}},
+             Case {"-32768", {0x00, 0x80}}, Case {"65539", ship_animation(3)},
+             Case {"  +3frames", ship_animation(3)}}) {
         const auto r = run("cutreel", {"s", "s.ani", c.count});
         EXPECT_EQ(r.status, 0) << c.count;
         EXPECT_EQ(get("s.ani"), c.expected) << c.count;
@@ -80,13 +84,14 @@ TEST_F(Cutreel, MissingOrRefusedCutoutEndsRun)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + "\n\nLinking....");
     EXPECT_EQ(r.err, "cutreel: ship1_1.pcc: cannot open: No such file or directory\n");
-    EXPECT_EQ(get("ship1.ani"), (Bytes{4, 4}));
+    EXPECT_EQ(get("ship1.ani"), (Bytes {4, 4}));
 
     put("ship1_1.pcc", testsupport::raw_pcx({0, 0, 39, 19}, Bytes(5, 1)));
     r = run("cutreel", {"ship1_", "ship1.ani", "3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cutreel: ship1_1.pcc: data decodes to 5 pixels, fewer than the 800 of its 40 x 20 size\n");
-    EXPECT_EQ(get("ship1.ani"), (Bytes{4, 4}));
+    EXPECT_EQ(r.err,
+        "cutreel: ship1_1.pcc: data decodes to 5 pixels, fewer than the 800 of its 40 x 20 size\n");
+    EXPECT_EQ(get("ship1.ani"), (Bytes {4, 4}));
     EXPECT_EQ(dir.names().size(), 4u) << "no temporary file left";
 }
 
@@ -95,23 +100,26 @@ TEST_F(Cutreel, LongPrefixAndTwoDigitIndices)
     const std::string prefix = "sub/" + std::string(120, 'p') + "_";
     std::filesystem::create_directory(dir / "sub");
     for (int i = 0; i < 11; ++i) {
-        put_picture(prefix + std::to_string(i) + ".pcc", testsupport::pattern_picture(2, 1, static_cast<std::uint8_t>(i)));
+        put_picture(prefix + std::to_string(i) + ".pcc",
+            testsupport::pattern_picture(2, 1, static_cast<std::uint8_t>(i)));
     }
     const auto r = run("cutreel", {prefix, "long.ani", "11"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes ani = get("long.ani");
     ASSERT_EQ(ani.size(), 2u + 11 * 6);
-    EXPECT_EQ(ani[2 + 10 * 6 + 4], testsupport::pattern_picture(2, 1, 10).pixels[0]) << "frame 10 from ..._10.pcc";
+    EXPECT_EQ(ani[2 + 10 * 6 + 4], testsupport::pattern_picture(2, 1, 10).pixels[0])
+        << "frame 10 from ..._10.pcc";
 }
 
 TEST_F(Cutreel, SampleArtWalk)
 {
-    const std::string prefix = (std::filesystem::path(CELKIT_BINARY_DIR) / "art" / "walk_").string();
+    const std::string prefix
+        = (std::filesystem::path(CELKIT_BINARY_DIR) / "art" / "walk_").string();
     const auto r = run("cutreel", {prefix, "walk.ani", "24"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes ani = get("walk.ani");
     ASSERT_EQ(ani.size(), 2u + 24 * (4 + 64 * 64));
-    EXPECT_EQ(Bytes(ani.begin(), ani.begin() + 6), (Bytes{24, 0, 64, 0, 64, 0}));
+    EXPECT_EQ(Bytes(ani.begin(), ani.begin() + 6), (Bytes {24, 0, 64, 0, 64, 0}));
 }
 
 TEST_F(Cutreel, OutputThatCannotBeCreated)

@@ -8,11 +8,12 @@ namespace {
 const std::string kBanner = "HUEGRAB - palette extractor\n\nCopyright (C) the celkit authors\n"
                             "Written by the celkit authors for the celkit picture toolchain\n\n";
 
-class Huegrab : public ConverterTest {};
+class Huegrab : public ConverterTest { };
 
 TEST_F(Huegrab, UsageOnWrongArgumentCount)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.pcx"}, {"a.pcx", "b.pal", "c"}}) {
+    for (const std::vector<std::string>& args :
+        {std::vector<std::string> {"a.pcx"}, {"a.pcx", "b.pal", "c"}}) {
         const auto r = run("huegrab", args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, kBanner + "Usage:huegrab <pcxfile> <palfile>");
@@ -34,9 +35,9 @@ TEST_F(Huegrab, WritesPaletteOfWholePictureAndOfCutout)
     EXPECT_EQ(r.out, kBanner + "Success !!! Making game.pal from title.pcx ");
     const Bytes pal = get("game.pal");
     ASSERT_EQ(pal.size(), 768u);
-    EXPECT_EQ(Bytes(pal.begin(), pal.begin() + 3), (Bytes{0, 0, 0}));
-    EXPECT_EQ(Bytes(pal.end() - 3, pal.end()), (Bytes{0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(Bytes(pal.begin() + 30, pal.begin() + 33), (Bytes{0xE0, 0x10, 0x01}));
+    EXPECT_EQ(Bytes(pal.begin(), pal.begin() + 3), (Bytes {0, 0, 0}));
+    EXPECT_EQ(Bytes(pal.end() - 3, pal.end()), (Bytes {0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(pal.begin() + 30, pal.begin() + 33), (Bytes {0xE0, 0x10, 0x01}));
 
     put_picture("ship.pcc", testsupport::pattern_picture(40, 20));
     EXPECT_EQ(run("huegrab", {"ship.pcc", "ship.pal"}).status, 1);
@@ -54,11 +55,11 @@ TEST_F(Huegrab, UnreadablePictureWritesNoPalette)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, kBanner) << "no Success line";
         EXPECT_EQ(r.err.rfind("huegrab: " + name + ": ", 0), 0u) << r.err;
-        EXPECT_EQ(get("old.pal"), (Bytes{1, 2}));
+        EXPECT_EQ(get("old.pal"), (Bytes {1, 2}));
     }
     run("huegrab", {"short.pcx", "new.pal"});
     EXPECT_FALSE(exists("new.pal"));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"old.pal", "short.pcx"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"old.pal", "short.pcx"}));
 }
 
 TEST_F(Huegrab, OutputThatCannotBeWritten)

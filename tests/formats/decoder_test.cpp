@@ -26,7 +26,7 @@ void PrintTo(const ExpandCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ExpandTest : public ::testing::TestWithParam<ExpandCase> {};
+class ExpandTest : public ::testing::TestWithParam<ExpandCase> { };
 
 // The data area is expanded into a heap buffer of exactly its size, so any
 // read beyond it shows under the address sanitizer.
@@ -41,16 +41,15 @@ TEST_P(ExpandTest, ExpandsDataArea)
     EXPECT_EQ(out[n], 0xEE) << "nothing written past the expansion";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunLengthCode, ExpandTest,
-    ::testing::Values(ExpandCase{"RunOfThree", {0xC3, 0x07}, {7, 7, 7}},
-                      ExpandCase{"RunOfNoneConsumesValue", {0xC0, 0x07, 0x09}, {9}},
-                      ExpandCase{"RunOfOneHighValue", {0xC1, 0xD5}, {0xD5}},
-                      ExpandCase{"Literal", {0x41}, {0x41}},
-                      ExpandCase{"LiteralJustBelowRunMark", {0xBF, 0x00}, {0xBF, 0x00}},
-                      ExpandCase{"LongestRun", {0xFF, 0x02}, Bytes(63, 2)},
-                      ExpandCase{"TrailingRunByteWritesNothing", {0x05, 0xC4}, {5}},
-                      ExpandCase{"OnlyARunByte", {0xC9}, {}}),
+INSTANTIATE_TEST_SUITE_P(RunLengthCode, ExpandTest,
+    ::testing::Values(ExpandCase {"RunOfThree", {0xC3, 0x07}, {7, 7, 7}},
+        ExpandCase {"RunOfNoneConsumesValue", {0xC0, 0x07, 0x09}, {9}},
+        ExpandCase {"RunOfOneHighValue", {0xC1, 0xD5}, {0xD5}},
+        ExpandCase {"Literal", {0x41}, {0x41}},
+        ExpandCase {"LiteralJustBelowRunMark", {0xBF, 0x00}, {0xBF, 0x00}},
+        ExpandCase {"LongestRun", {0xFF, 0x02}, Bytes(63, 2)},
+        ExpandCase {"TrailingRunByteWritesNothing", {0x05, 0xC4}, {5}},
+        ExpandCase {"OnlyARunByte", {0xC9}, {}}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST(Expand, EveryRunCountWritesExactlyItsPixels)
@@ -61,10 +60,11 @@ TEST(Expand, EveryRunCountWritesExactlyItsPixels)
         const Bytes data = {static_cast<std::uint8_t>(0xC0 | count), 0x5A, 0x11};
         Bytes expected(count, 0x5A);
         expected.push_back(0x11);
-        for (const std::size_t room : {std::size_t{200}, count + 1}) {
+        for (const std::size_t room : {std::size_t {200}, count + 1}) {
             Bytes out(room + 1, 0xEE);
             ASSERT_EQ(pcx_expand(data.data(), data.size(), out.data(), room), count + 1);
-            EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(count + 1)), expected) << count;
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(count + 1)), expected)
+                << count;
             EXPECT_EQ(out[count + 1], 0xEE) << count;
         }
     }
@@ -75,7 +75,7 @@ TEST(Expand, CutAtOutputEnd)
     const Bytes data = {0xC5, 0x03, 0x04, 0xC3, 0x08};
     Bytes out(7, 0);
     EXPECT_EQ(pcx_expand(data.data(), data.size(), out.data(), 6), 6u);
-    EXPECT_EQ(out, (Bytes{3, 3, 3, 3, 3, 4, 0}));
+    EXPECT_EQ(out, (Bytes {3, 3, 3, 3, 3, 4, 0}));
 }
 
 class DecoderTest : public ::testing::Test {
@@ -93,7 +93,10 @@ protected:
         testsupport::write_bytes(dir / name, bytes);
         return (dir / name).string();
     }
-    Bytes pixels(std::size_t from, std::size_t n) const { return Bytes(buf.get() + from, buf.get() + from + n); }
+    Bytes pixels(std::size_t from, std::size_t n) const
+    {
+        return Bytes(buf.get() + from, buf.get() + from + n);
+    }
 
     testsupport::TempDir dir;
     std::unique_ptr<uchar[]> buf;
@@ -115,9 +118,10 @@ TEST_F(DecoderTest, CutoutSizesAndPixels)
 TEST_F(DecoderTest, RunsCarryOverRows)
 {
     // A 4 x 2 cutout coded as one run of 6 and two literals.
-    const std::string name = file(testsupport::raw_pcx(PcxEdges{0, 0, 3, 1}, {0xC6, 0x11, 0x22, 0x33}));
+    const std::string name
+        = file(testsupport::raw_pcx(PcxEdges {0, 0, 3, 1}, {0xC6, 0x11, 0x22, 0x33}));
     ASSERT_EQ(PcxToMem2(name.c_str(), buf.get(), pal), 1);
-    EXPECT_EQ(pixels(0, 8), (Bytes{0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x22, 0x33}));
+    EXPECT_EQ(pixels(0, 8), (Bytes {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x22, 0x33}));
 }
 
 TEST_F(DecoderTest, PadBytesStayInOutput)
@@ -138,7 +142,7 @@ TEST_F(DecoderTest, PaletteShiftedAsSignedBytes)
     palette[1] = 0x80;
     palette[2] = 0x7C;
     palette[767] = 0x04;
-    const std::string name = file(testsupport::raw_pcx(PcxEdges{0, 0, 0, 0}, {0x01}, palette));
+    const std::string name = file(testsupport::raw_pcx(PcxEdges {0, 0, 0, 0}, {0x01}, palette));
     ASSERT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 1), 1);
     EXPECT_EQ(pal[0], 0xFF);
     EXPECT_EQ(pal[1], 0xE0);
@@ -153,26 +157,28 @@ TEST_F(DecoderTest, SizeHeaderForOpZero)
         std::uint16_t width;
         std::uint8_t byte0, byte1;
     };
-    for (const Case c : {Case{300, 255, 45}, Case{255, 255, 0}, Case{256, 255, 1}, Case{40, 40, 0}}) {
-        const std::string name =
-            file(testsupport::raw_pcx(PcxEdges{0, 0, static_cast<std::uint16_t>(c.width - 1), 19}, {0x41, 0x42}));
+    for (const Case c :
+        {Case {300, 255, 45}, Case {255, 255, 0}, Case {256, 255, 1}, Case {40, 40, 0}}) {
+        const std::string name = file(testsupport::raw_pcx(
+            PcxEdges {0, 0, static_cast<std::uint16_t>(c.width - 1), 19}, {0x41, 0x42}));
         ASSERT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 0), 1);
-        EXPECT_EQ(pixels(0, 5), (Bytes{c.byte0, c.byte1, 20, 0x41, 0x42})) << "width " << c.width;
+        EXPECT_EQ(pixels(0, 5), (Bytes {c.byte0, c.byte1, 20, 0x41, 0x42})) << "width " << c.width;
     }
     EXPECT_EQ(Sprite_xsize, 0) << "PcxToMem leaves the globals alone";
 }
 
 TEST_F(DecoderTest, MarkerByteNotExamined)
 {
-    const std::string name = file(testsupport::raw_pcx(PcxEdges{0, 0, 1, 0}, {0x05, 0x06}, testsupport::distinct_palette(), 0x99));
+    const std::string name = file(testsupport::raw_pcx(
+        PcxEdges {0, 0, 1, 0}, {0x05, 0x06}, testsupport::distinct_palette(), 0x99));
     EXPECT_EQ(PcxToMem2(name.c_str(), buf.get(), pal), 1);
-    EXPECT_EQ(pixels(0, 2), (Bytes{5, 6}));
+    EXPECT_EQ(pixels(0, 2), (Bytes {5, 6}));
 }
 
 TEST_F(DecoderTest, FileWithoutPaletteTrailerTakesLast768Bytes)
 {
     // 900 bytes: a header, 772 data bytes of value 1, no 0x0C marker.
-    Bytes bytes = testsupport::raw_pcx(PcxEdges{0, 0, 2, 0}, {}, testsupport::distinct_palette());
+    Bytes bytes = testsupport::raw_pcx(PcxEdges {0, 0, 2, 0}, {}, testsupport::distinct_palette());
     bytes.resize(128);
     bytes.insert(bytes.end(), 772, 0x01);
     ASSERT_EQ(PcxToMem2(file(bytes).c_str(), buf.get(), pal, &report), 1);
@@ -183,10 +189,11 @@ TEST_F(DecoderTest, FileWithoutPaletteTrailerTakesLast768Bytes)
 
 TEST_F(DecoderTest, RefusedBeforeHeaderTouchesNothing)
 {
-    Bytes not_pcx = testsupport::raw_pcx(PcxEdges{0, 0, 9, 9}, Bytes(10, 1));
+    Bytes not_pcx = testsupport::raw_pcx(PcxEdges {0, 0, 9, 9}, Bytes(10, 1));
     not_pcx[0] = 0x41;
     Sprite_xsize = 7;
-    for (const std::string& name : {file(not_pcx), (dir / "missing.pcx").string(), file({}, "empty.pcx")}) {
+    for (const std::string& name :
+        {file(not_pcx), (dir / "missing.pcx").string(), file({}, "empty.pcx")}) {
         EXPECT_EQ(PcxToMem2(name.c_str(), buf.get(), pal, &report), -1) << name;
         EXPECT_EQ(Sprite_xsize, 7);
         EXPECT_EQ(buf[0], 0xEE);
@@ -199,14 +206,15 @@ TEST_F(DecoderTest, RefusedBeforeHeaderTouchesNothing)
 
 TEST_F(DecoderTest, FileOf897BytesRefusedAfterSizesStored)
 {
-    const std::string name = file(testsupport::raw_pcx(PcxEdges{10, 0, 49, 19}, {}));
+    const std::string name = file(testsupport::raw_pcx(PcxEdges {10, 0, 49, 19}, {}));
     EXPECT_EQ(PcxToMem2(name.c_str(), buf.get(), pal, &report), -1);
     EXPECT_EQ(Sprite_xsize, 40);
     EXPECT_EQ(Sprite_ysize, 20);
     EXPECT_EQ(pal[0], 0xEE);
     EXPECT_EQ(describe(report), "too short for a PCX file: 897 bytes, needs more than 897");
     EXPECT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 0), -1);
-    EXPECT_EQ(pixels(0, 4), (Bytes{40, 0, 20, 0xEE})) << "the size header is written before the refusal";
+    EXPECT_EQ(pixels(0, 4), (Bytes {40, 0, 20, 0xEE}))
+        << "the size header is written before the refusal";
 }
 
 TEST_F(DecoderTest, DataAreaLongerThan65535ExpandedWhole)
@@ -232,8 +240,10 @@ TEST_F(DecoderTest, RunByteOnPieceBoundaryTakesValueFromNextPiece)
         data.insert(data.end(), {0xC0, 0x00});
     }
     data.insert(data.end(), {0xC5, 0x09, 0x01});
-    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges{0, 0, 5, 0}, data)).c_str(), buf.get(), pal, &report), 1);
-    EXPECT_EQ(pixels(0, 6), (Bytes{9, 9, 9, 9, 9, 1}));
+    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges {0, 0, 5, 0}, data)).c_str(), buf.get(),
+                  pal, &report),
+        1);
+    EXPECT_EQ(pixels(0, 6), (Bytes {9, 9, 9, 9, 9, 1}));
 }
 
 TEST_F(DecoderTest, ExpansionCutAtBufferEnd)
@@ -245,20 +255,25 @@ TEST_F(DecoderTest, ExpansionCutAtBufferEnd)
     ASSERT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 1, &report), 1);
     EXPECT_TRUE(report.output_full);
     EXPECT_EQ(report.pixel_bytes, kPictureBufferBytes);
-    EXPECT_EQ(pixels(0, kPictureBufferBytes), Bytes(picture.pixels.begin(), picture.pixels.begin() + 65535));
+    EXPECT_EQ(pixels(0, kPictureBufferBytes),
+        Bytes(picture.pixels.begin(), picture.pixels.begin() + 65535));
     EXPECT_EQ(pal[3], 1 >> 2);
     ASSERT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 0, &report), 1);
     EXPECT_EQ(report.pixel_bytes, kPictureBufferBytes - 3);
-    EXPECT_EQ(pixels(0, 3), (Bytes{255, 0x81, 0xE0}));
+    EXPECT_EQ(pixels(0, 3), (Bytes {255, 0x81, 0xE0}));
 }
 
 TEST_F(DecoderTest, SizesWrapIn16Bits)
 {
     // xmax below xmin: 5 - 10 + 1 wraps to 65532, read as -4.
-    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges{10, 0, 5, 0}, {1})).c_str(), buf.get(), pal, &report), 1);
+    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges {10, 0, 5, 0}, {1})).c_str(), buf.get(),
+                  pal, &report),
+        1);
     EXPECT_EQ(report.width, 65532);
     EXPECT_EQ(Sprite_xsize, -4);
-    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges{0, 0, 65535, 0}, {1})).c_str(), buf.get(), pal), 1);
+    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges {0, 0, 65535, 0}, {1})).c_str(),
+                  buf.get(), pal),
+        1);
     EXPECT_EQ(Sprite_xsize, 0) << "0 to 65535 is 65536 wide, 0 in 16 bits";
 }
 

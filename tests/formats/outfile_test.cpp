@@ -20,7 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 bool write_and_commit(const fs::path& path, const Bytes& bytes, std::string* error = nullptr)
 {
     OutFile out;
-    const bool ok = out.open(path.string()) && out.write(bytes.data(), bytes.size()) && out.commit();
+    const bool ok
+        = out.open(path.string()) && out.write(bytes.data(), bytes.size()) && out.commit();
     if (error) {
         *error = out.error();
     }
@@ -31,14 +32,14 @@ TEST(OutFile, CreatesAndReplacesKeepingPermissions)
 {
     testsupport::TempDir dir;
     ASSERT_TRUE(write_and_commit(dir / "a", {1, 2, 3}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes {1, 2, 3}));
     ::chmod((dir / "a").c_str(), 0640);
     ASSERT_TRUE(write_and_commit(dir / "a", {4}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes{4}));
-    struct stat st {};
+    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes {4}));
+    struct stat st { };
     ::stat((dir / "a").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"a"}));
 }
 
 TEST(OutFile, LongestFileName)
@@ -46,7 +47,7 @@ TEST(OutFile, LongestFileName)
     testsupport::TempDir dir;
     const std::string name(255, 'n');
     ASSERT_TRUE(write_and_commit(dir / name, {1}));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{name}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {name}));
 }
 
 TEST(OutFile, LargeWritesGoThrough)
@@ -77,8 +78,8 @@ TEST(OutFile, UncommittedLeavesTargetAsItWas)
         OutFile out;
         ASSERT_TRUE(out.open((dir / "new").string()));
     }
-    EXPECT_EQ(testsupport::read_bytes(dir / "old"), (Bytes{9, 9}));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"old"}));
+    EXPECT_EQ(testsupport::read_bytes(dir / "old"), (Bytes {9, 9}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"old"}));
 }
 
 TEST(OutFile, SymbolicLinkReplacesTheFileItNames)
@@ -91,12 +92,12 @@ TEST(OutFile, SymbolicLinkReplacesTheFileItNames)
     ASSERT_TRUE(write_and_commit(dir / "link2", {7, 7}));
     EXPECT_TRUE(fs::is_symlink(dir / "link2"));
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
-    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "f"), (Bytes{7, 7}));
+    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "f"), (Bytes {7, 7}));
     // A dangling link: the file it names is created.
     fs::create_symlink("real/g", dir / "dangling");
     ASSERT_TRUE(write_and_commit(dir / "dangling", {5}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "g"), (Bytes{5}));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"dangling", "link", "link2", "real"}));
+    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "g"), (Bytes {5}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"dangling", "link", "link2", "real"}));
 }
 
 TEST(OutFile, Failures)
@@ -112,7 +113,7 @@ TEST(OutFile, Failures)
     fs::create_symlink("loop", dir / "loop");
     EXPECT_FALSE(write_and_commit(dir / "loop", {1}, &error));
     EXPECT_EQ(error, "cannot create: Too many levels of symbolic links");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"loop"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"loop"}));
 }
 
 TEST(OutFile, DevicesAndPipesWrittenDirectly)
@@ -125,8 +126,8 @@ TEST(OutFile, DevicesAndPipesWrittenDirectly)
     std::thread reader([&] { got = testsupport::read_bytes(fifo); });
     EXPECT_TRUE(write_and_commit(fifo, {3, 4, 5}));
     reader.join();
-    EXPECT_EQ(got, (Bytes{3, 4, 5}));
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo"}));
+    EXPECT_EQ(got, (Bytes {3, 4, 5}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"fifo"}));
 }
 
 } // namespace

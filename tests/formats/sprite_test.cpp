@@ -13,8 +13,8 @@ using Status = SpriteLoadReport::Status;
 
 Bytes sprite_file(std::int16_t w, std::int16_t h, std::size_t pixel_bytes)
 {
-    Bytes b = {static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>((w >> 8) & 0xFF), static_cast<uint8_t>(h & 0xFF),
-               static_cast<uint8_t>((h >> 8) & 0xFF)};
+    Bytes b = {static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>((w >> 8) & 0xFF),
+        static_cast<uint8_t>(h & 0xFF), static_cast<uint8_t>((h >> 8) & 0xFF)};
     for (std::size_t i = 0; i < pixel_bytes; ++i) {
         b.push_back(static_cast<uint8_t>(i + 1));
     }
@@ -41,7 +41,7 @@ TEST_F(SpriteTest, LoadKeepsPositionAndReadsPixels)
     EXPECT_EQ(sprite.xsize, 3);
     EXPECT_EQ(sprite.ysize, 2);
     ASSERT_NE(sprite.buff, nullptr);
-    EXPECT_EQ(Bytes(sprite.buff, sprite.buff + 6), (Bytes{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Bytes(sprite.buff, sprite.buff + 6), (Bytes {1, 2, 3, 4, 5, 6}));
     // Loading again replaces the pixels (the old buffer is released).
     sprite.Load(file(sprite_file(1, 1, 1)).c_str());
     EXPECT_EQ(sprite.xsize, 1);
@@ -57,7 +57,7 @@ TEST_F(SpriteTest, ShortFileReadsMissingBytesAsZero)
     const SpriteLoadReport report = sprite.Load_Checked(file(sprite_file(4, 2, 5)).c_str());
     EXPECT_EQ(report.status, Status::loaded);
     EXPECT_EQ(report.missing_bytes, 3u);
-    EXPECT_EQ(Bytes(sprite.buff, sprite.buff + 8), (Bytes{1, 2, 3, 4, 5, 0, 0, 0}));
+    EXPECT_EQ(Bytes(sprite.buff, sprite.buff + 8), (Bytes {1, 2, 3, 4, 5, 0, 0, 0}));
 }
 
 TEST_F(SpriteTest, ZeroSizeLoads)
@@ -76,7 +76,7 @@ TEST_F(SpriteTest, RefusesSizesItCannotHold)
         {sprite_file(-1, -1, 1), "sizes -1 x -1: a size is negative"},
         {sprite_file(10, -3, 0), "sizes 10 x -3: a size is negative"},
         {sprite_file(300, 300, 0), "300 x 300 is 90000 pixels, more than 65535"},
-        {Bytes{0x05, 0x00}, "too short for a sprite file: 2 bytes, the sizes alone take 4"},
+        {Bytes {0x05, 0x00}, "too short for a sprite file: 2 bytes, the sizes alone take 4"},
     };
     for (const Case& c : cases) {
         const SpriteLoadReport report = sprite.Load_Checked(file(c.bytes).c_str());

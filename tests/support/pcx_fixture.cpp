@@ -6,7 +6,7 @@ namespace testsupport {
 
 std::array<std::uint8_t, 768> distinct_palette()
 {
-    std::array<std::uint8_t, 768> palette{};
+    std::array<std::uint8_t, 768> palette {};
     for (int k = 0; k < 256; ++k) {
         palette[static_cast<std::size_t>(3 * k)] = static_cast<std::uint8_t>(k);
         palette[static_cast<std::size_t>(3 * k + 1)] = static_cast<std::uint8_t>(255 - k);
@@ -16,7 +16,7 @@ std::array<std::uint8_t, 768> distinct_palette()
 }
 
 std::vector<std::uint8_t> raw_pcx(PcxEdges edges, const std::vector<std::uint8_t>& data,
-                                  const std::array<std::uint8_t, 768>& palette, std::uint8_t marker)
+    const std::array<std::uint8_t, 768>& palette, std::uint8_t marker)
 {
     // Sized once and filled in place (growing it by inserts trips a false
     // bounds warning of GCC 12 at -O3).
@@ -37,8 +37,8 @@ std::vector<std::uint8_t> raw_pcx(PcxEdges edges, const std::vector<std::uint8_t
     return file;
 }
 
-PcxPicture pattern_picture(std::uint16_t width, std::uint16_t height, std::uint8_t seed, std::uint16_t xmin,
-                           std::uint16_t ymin)
+PcxPicture pattern_picture(std::uint16_t width, std::uint16_t height, std::uint8_t seed,
+    std::uint16_t xmin, std::uint16_t ymin)
 {
     PcxPicture picture;
     picture.xmin = xmin;
@@ -50,7 +50,8 @@ PcxPicture pattern_picture(std::uint16_t width, std::uint16_t height, std::uint8
     picture.pixels.resize(static_cast<std::size_t>(width) * height);
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t x = 0; x < width; ++x) {
-            picture.pixels[y * width + x] = static_cast<std::uint8_t>((x * 7 + y * 13 + seed) & 0xFF);
+            picture.pixels[y * width + x]
+                = static_cast<std::uint8_t>((x * 7 + y * 13 + seed) & 0xFF);
         }
     }
     return picture;

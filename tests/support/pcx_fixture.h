@@ -25,12 +25,11 @@ std::array<std::uint8_t, 768> distinct_palette();
 // A file of: a header with `edges`, the data area exactly as `data`, the
 // `marker` byte and `palette`.
 std::vector<std::uint8_t> raw_pcx(PcxEdges edges, const std::vector<std::uint8_t>& data,
-                                  const std::array<std::uint8_t, 768>& palette = distinct_palette(),
-                                  std::uint8_t marker = 0x0C);
+    const std::array<std::uint8_t, 768>& palette = distinct_palette(), std::uint8_t marker = 0x0C);
 
 // A `width` x `height` picture at (`xmin`, `ymin`) whose pixel (x, y) is
 // (x * 7 + y * 13 + seed) & 0xFF, with distinct_palette.
 PcxPicture pattern_picture(std::uint16_t width, std::uint16_t height, std::uint8_t seed = 0,
-                           std::uint16_t xmin = 0, std::uint16_t ymin = 0);
+    std::uint16_t xmin = 0, std::uint16_t ymin = 0);
 
 } // namespace testsupport

@@ -52,8 +52,9 @@ struct Pipe {
 };
 
 // In the child: wires the pipes, applies the options and execs; never returns.
-[[noreturn]] void exec_child(const std::filesystem::path& program, const std::vector<std::string>& args,
-                             const ProcessOptions& options, Pipe& in, Pipe& out, Pipe& err)
+[[noreturn]] void exec_child(const std::filesystem::path& program,
+    const std::vector<std::string>& args, const ProcessOptions& options, Pipe& in, Pipe& out,
+    Pipe& err)
 {
     ::dup2(in.read_end, 0);
     ::dup2(out.write_end, 1);
@@ -66,7 +67,7 @@ struct Pipe {
     }
     if (options.file_size_limit_bytes) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{*options.file_size_limit_bytes, *options.file_size_limit_bytes};
+        const rlimit limit {*options.file_size_limit_bytes, *options.file_size_limit_bytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> argv;
@@ -84,15 +85,17 @@ struct Pipe {
 // Feeds stdin and drains both outputs until the child closes them or the
 // deadline passes.  Returns false at the deadline.
 bool pump(Pipe& in, Pipe& out, Pipe& err, const std::string& stdin_text, ProcessResult& result,
-          std::chrono::steady_clock::time_point deadline)
+    std::chrono::steady_clock::time_point deadline)
 {
     std::size_t fed = 0;
     if (stdin_text.empty()) {
         in.close_write();
     }
     while (out.read_end >= 0 || err.read_end >= 0) {
-        pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {in.write_end, POLLOUT, 0}};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd fds[3]
+            = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {in.write_end, POLLOUT, 0}};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return false;
         }
@@ -113,7 +116,8 @@ bool pump(Pipe& in, Pipe& out, Pipe& err, const std::string& stdin_text, Process
             }
         }
         if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t n = ::write(in.write_end, stdin_text.data() + fed, stdin_text.size() - fed);
+            const ssize_t n
+                = ::write(in.write_end, stdin_text.data() + fed, stdin_text.size() - fed);
             if (n > 0) {
                 fed += static_cast<std::size_t>(n);
             }
@@ -127,8 +131,8 @@ bool pump(Pipe& in, Pipe& out, Pipe& err, const std::string& stdin_text, Process
 
 } // namespace
 
-ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const ProcessOptions& options)
+ProcessResult run_process(const std::filesystem::path& program,
+    const std::vector<std::string>& args, const ProcessOptions& options)
 {
     Pipe in, out, err;
     const pid_t pid = ::fork();
@@ -150,8 +154,7 @@ ProcessResult run_process(const std::filesystem::path& program, const std::vecto
         ::kill(pid, SIGKILL);
     }
     int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(wstatus)) {
         result.status = WEXITSTATUS(wstatus);
     } else if (WIFSIGNALED(wstatus)) {

@@ -12,24 +12,24 @@
 namespace testsupport {
 
 struct ProcessOptions {
-    std::filesystem::path cwd;                                    // empty: the test's own
-    std::string stdin_text;                                       // fed, then closed
+    std::filesystem::path cwd; // empty: the test's own
+    std::string stdin_text; // fed, then closed
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
-    std::optional<std::uint64_t> file_size_limit_bytes;           // RLIMIT_FSIZE, SIGXFSZ ignored
-    std::chrono::milliseconds timeout{20000};                     // then SIGKILL
+    std::optional<std::uint64_t> file_size_limit_bytes; // RLIMIT_FSIZE, SIGXFSZ ignored
+    std::chrono::milliseconds timeout {20000}; // then SIGKILL
 };
 
 struct ProcessResult {
-    int status = -1;        // exit status, or -1 when ended by a signal
-    int signal = 0;         // the signal that ended it, or 0
+    int status = -1; // exit status, or -1 when ended by a signal
+    int signal = 0; // the signal that ended it, or 0
     bool timed_out = false; // killed at the timeout
-    std::string out;        // standard output
-    std::string err;        // standard error
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Runs `program` with `args` (argv[1] onwards) and waits for it.  Throws
 // std::runtime_error when the process cannot be started at all.
-ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const ProcessOptions& options = {});
+ProcessResult run_process(const std::filesystem::path& program,
+    const std::vector<std::string>& args, const ProcessOptions& options = {});
 
 } // namespace testsupport

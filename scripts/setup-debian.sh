@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev
-  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine
+  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time clang-format
 )
 
 missing=()

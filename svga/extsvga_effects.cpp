@@ -1,5 +1,6 @@
 #include "svga/extsvga_effects.h"
 
+#include "platform/glyph_walk.h"
 #include "svga/pfade.h"
 #include "svga/pixel_walk.h"
 #include "svga/slide.h"
@@ -22,12 +23,12 @@ void PutSprite_FadeOut(std::int16_t x, std::int16_t y, std::int16_t xsize, std::
 
 void writeText_FadeIn(std::int16_t x, std::int16_t y, const std::uint8_t* str)
 {
-    walk::text(x, y, str, PutPixel_FadeIn);
+    pc::walk_glyphs(x, y, str, PutPixel_FadeIn);
 }
 
 void writeText_FadeOut(std::int16_t x, std::int16_t y, const std::uint8_t* str)
 {
-    walk::text(x, y, str, PutPixel_FadeOut);
+    pc::walk_glyphs(x, y, str, PutPixel_FadeOut);
 }
 
 void PutSprite_Slide(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
@@ -41,5 +42,6 @@ void PutSprite_Slide(std::int16_t x, std::int16_t y, std::int16_t xsize, std::in
 void writeText_Slide(std::int16_t x, std::int16_t y, const std::uint8_t* str, std::int32_t color)
 {
     const auto COLOR = static_cast<std::int16_t>(color & 0xFFFF);
-    walk::text(x, y, str, [COLOR](std::int16_t X, std::int16_t Y) { PutPixel_Slide(X, Y, COLOR); });
+    pc::walk_glyphs(
+        x, y, str, [COLOR](std::int16_t X, std::int16_t Y) { PutPixel_Slide(X, Y, COLOR); });
 }

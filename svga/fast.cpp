@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/svgakit.h"
+#include "svga/bank_walk.h"
 #include "svga/extsvga_draw.h"
 
 const std::int16_t sx[5] = {0, 256, 512, 128, 384};
@@ -16,17 +17,6 @@ namespace {
 
 constexpr std::int32_t kBank = 65536;
 constexpr std::int32_t kRow = 640;
-
-// Column at which page bank `b` begins within its row.  The table covers a
-// page; a walk pushed off the screen by a bad caller may ask one bank more,
-// which gets the same value worked out instead of a read past the table.
-std::int32_t bank_start_column(std::int32_t b)
-{
-    if (b >= 0 && b < 5) {
-        return sx[b];
-    }
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(kBank) * b) % kRow + kRow) % kRow;
-}
 
 // Collects the row parts of a walk and hands adjacent ones on as one move:
 // full-width rows lie end to end in a bank, and the banks end to end in the
@@ -69,53 +59,17 @@ private:
     std::int32_t count_ = 0;
 };
 
-// The banked row walk of the three copies.  op(window_byte, buffer_index,
-// count) moves `count` bytes of one row part; the walk selects banks as the
-// rows cross bank ends, exactly as the original library did, and each window
-// span it hands on lies inside the 64 KiB window.
+// The banked row walk of the three copies, on the active page, with the row
+// parts that lie end to end handed to op(window_byte, buffer_index, count)
+// as one.  The bank selections are the walk's own, part for part.
 template <typename Op>
 void walk_rows(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, Op op)
 {
-    if (xsize < 1 || ysize < 1) {
-        return; // nothing to copy (outside the callers' contract)
-    }
     Spans<Op> spans(op);
-    std::uint8_t* window = nullptr; // the window after the last selection
-    auto select = [&window](std::int16_t bank) {
-        setBank(bank);
-        window = pc::window();
-    };
-    const std::int32_t y32 = y;
-    auto offset = static_cast<std::uint16_t>(y32 * 512 + y32 * 128 + x);
-    const std::uint32_t address
-        = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
-    auto bank_num = static_cast<std::int16_t>(static_cast<std::int16_t>(address >> 16) + OverBank);
-    select(bank_num);
-    std::size_t buf = 0;
-    for (std::int16_t i = 0; i < ysize; ++i) {
-        if (offset > kBank - xsize) {
-            const std::int32_t l2 = offset + xsize - kBank;
-            const std::int32_t l1 = xsize - l2;
-            spans.add(window + offset, buf, l1);
-            buf += static_cast<std::size_t>(l1);
-            bank_num = static_cast<std::int16_t>(bank_num + 1);
-            select(bank_num);
-            spans.add(window, buf, l2);
-            buf += static_cast<std::size_t>(l2);
-            offset = static_cast<std::uint16_t>(kRow - l1);
-        } else {
-            spans.add(window + offset, buf, xsize);
-            buf += static_cast<std::size_t>(xsize);
-            if (offset <= kBank - 1 - kRow) {
-                offset = static_cast<std::uint16_t>(offset + kRow);
-            } else {
-                bank_num = static_cast<std::int16_t>(bank_num + 1);
-                select(bank_num);
-                const std::int32_t s = bank_start_column(bank_num - OverBank);
-                offset = static_cast<std::uint16_t>(s > x ? kRow - s + x : x - s);
-            }
-        }
-    }
+    celkit::banked::walk_rows(x, y, xsize, ysize, OverBank, static_cast<std::size_t>(xsize),
+        [&spans](std::uint8_t* window, std::size_t at, std::int32_t count) {
+            spans.add(window, at, count);
+        });
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // is one of these walks handed the mode's step: a walk only decides which
 // pixels are visited and in which order, the step decides what becomes of
 // each visited pixel.  A pixel visited twice gets the step twice.  The line
-// is the kit's own walk (pc::walk_line), so a faded or slid line covers the
-// pixels of a drawn or XORed one.
+// and the text are the kit's own walks (pc::walk_line, pc::walk_glyphs), so
+// a faded or slid line or string covers the pixels of a drawn or XORed one.
 #pragma once
 
 #include <algorithm>
@@ -104,27 +104,6 @@ void sprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysi
                 visit(static_cast<std::int16_t>(x + column), static_cast<std::int16_t>(y + row), p);
             }
         }
-    }
-}
-
-// Visits the set pixels of the zero-terminated `str` in the kit's 8 x 16
-// font from (x, y): per character rows 0 to 15, columns 0 to 7 (bit 7 is
-// column 0); the next character starts 8 pixels to the right.  No wrap and
-// no clipping.
-template <class Visit>
-void text(std::int16_t x, std::int16_t y, const std::uint8_t* str, const Visit& visit)
-{
-    const std::uint8_t* font = getFontVec();
-    for (; *str != 0; ++str) {
-        const std::uint8_t* shape = font + static_cast<std::size_t>(*str) * 16;
-        for (std::int16_t r = 0; r < 16; ++r) {
-            for (std::int16_t k = 0; k < 8; ++k) {
-                if ((shape[r] & (0x80u >> k)) != 0) {
-                    visit(static_cast<std::int16_t>(x + k), static_cast<std::int16_t>(y + r));
-                }
-            }
-        }
-        x = static_cast<std::int16_t>(x + 8);
     }
 }
 

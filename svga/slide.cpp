@@ -6,8 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/svgakit.h"
-#include "svga/fast.h"
+#include "svga/bank_walk.h"
 #include "svga/pixel_walk.h"
 
 namespace {
@@ -43,48 +42,6 @@ inline __m128i slide16(__m128i colour, __m128i screen)
     return _mm_or_si128(_mm_and_si128(transparent, screen), _mm_andnot_si128(transparent, result));
 }
 #endif
-
-// The banked row walk over a rectangle of page 0 that lies wholly on the
-// screen (width >= 1): row r of `src` (rows `stride` bytes apart, the first
-// `width` of them used) is slid onto linear position (y + r) * 640 + x.
-// Banks count from the start of video memory; a bank is selected only where
-// a row or the next row's start passes a bank end.
-void slide_rows(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
-    const std::uint8_t* src, std::size_t stride)
-{
-    constexpr std::uint32_t bank_end = pc::kBankBytes;
-    const std::uint32_t linear
-        = static_cast<std::uint32_t>(y) * 640u + static_cast<std::uint16_t>(x);
-    std::int16_t bank_num = static_cast<std::int16_t>(linear >> 16);
-    std::uint16_t offset = static_cast<std::uint16_t>(linear & 0xFFFFu);
-    setBank(bank_num);
-    const std::uint8_t* buf_ptr = src;
-    for (std::int16_t i = 0; i < height; ++i, buf_ptr += stride) {
-        if (std::uint32_t {offset} + static_cast<std::uint32_t>(width) <= bank_end) {
-            Sprite_SlidePut(pc::window() + offset, buf_ptr, width);
-            if (std::uint32_t {offset} + 640u < bank_end) {
-                offset = static_cast<std::uint16_t>(offset + 640);
-            } else {
-                // The next row starts in the next bank.  A rectangle on the
-                // screen never gets past bank 4 here: that would need a row
-                // starting in the last 640 bytes of bank 4, row 511.
-                ++bank_num;
-                setBank(bank_num);
-                const std::int16_t s = sx[bank_num];
-                offset = static_cast<std::uint16_t>(s <= x ? x - s : 640 - s + x);
-            }
-        } else {
-            const auto l2 = static_cast<std::int16_t>(
-                std::uint32_t {offset} + static_cast<std::uint32_t>(width) - bank_end);
-            const auto l1 = static_cast<std::int16_t>(width - l2);
-            Sprite_SlidePut(pc::window() + offset, buf_ptr, l1);
-            ++bank_num;
-            setBank(bank_num);
-            Sprite_SlidePut(pc::window(), buf_ptr + l1, l2);
-            offset = static_cast<std::uint16_t>(640 - l1);
-        }
-    }
-}
 
 } // namespace
 
@@ -145,6 +102,10 @@ void PutSprite_Slide_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, st
     const auto stride = static_cast<std::size_t>(xsize);
     const std::uint8_t* first
         = buff + static_cast<std::size_t>(clip.ny) * stride + static_cast<std::size_t>(clip.nx);
-    slide_rows(static_cast<std::int16_t>(x + clip.nx), static_cast<std::int16_t>(y + clip.ny),
-        clip.sizex, clip.sizey, first, stride);
+    // Banks count from the start of video memory: always page 0.
+    celkit::banked::walk_rows(static_cast<std::int16_t>(x + clip.nx),
+        static_cast<std::int16_t>(y + clip.ny), clip.sizex, clip.sizey, 0, stride,
+        [first](std::uint8_t* window, std::size_t at, std::int32_t count) {
+            Sprite_SlidePut(window, first + at, static_cast<std::int16_t>(count));
+        });
 }

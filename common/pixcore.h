@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-using uchar = std::uint8_t;    // unsigned 8-bit
-using ushort = std::uint16_t;  // unsigned 16-bit
-using uword = std::uint16_t;   // the original 16-bit `uint` (renamed: clashes with the C library)
+using uchar = std::uint8_t; // unsigned 8-bit
+using ushort = std::uint16_t; // unsigned 16-bit
+using uword = std::uint16_t; // the original 16-bit `uint` (renamed: clashes with the C library)
 using ulong32 = std::uint32_t; // the original 32-bit `ulong` (renamed likewise)
-using bool16 = std::int16_t;   // the original 16-bit `bool`: 0 or not 0
+using bool16 = std::int16_t; // the original 16-bit `bool`: 0 or not 0
 using ptr = void*;
 using farptr = void*;
 
@@ -36,12 +36,12 @@ inline constexpr std::uint32_t kPaletteBytes = 768;
 // How Sprite::Load_Checked went.
 struct SpriteLoadReport {
     enum class Status {
-        loaded,      // the sprite holds the file's picture
+        loaded, // the sprite holds the file's picture
         cannot_open, // the file cannot be opened; the sprite is unchanged
-        refused,     // sizes it cannot hold, or unreadable; the sprite is unchanged
+        refused, // sizes it cannot hold, or unreadable; the sprite is unchanged
     };
     Status status = Status::cannot_open;
-    std::string what;                // why it was refused, quoting the value found
+    std::string what; // why it was refused, quoting the value found
     std::uint32_t missing_bytes = 0; // pixel bytes the file lacked; they read as 0
 };
 

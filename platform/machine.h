@@ -13,12 +13,12 @@ class Host {
 public:
     virtual ~Host() = default;
     // setSuperVGAMode has switched to the 640 x 480 x 256 mode.
-    virtual void on_mode_set() {}
+    virtual void on_mode_set() { }
     // restoreMode is about to leave the graphics mode: page 0 and the colour
     // table hold the last graphics screen.  Called on the program's thread.
-    virtual void on_mode_restored() {}
+    virtual void on_mode_restored() { }
     // The program blocks waiting for a console key (true) or goes on (false).
-    virtual void on_console_wait(bool /*waiting*/) {}
+    virtual void on_console_wait(bool /*waiting*/) { }
     // The program ends with `status` (from Error or a normal return).  Called
     // on the program's thread; must not return.
     [[noreturn]] virtual void on_terminate(int status) = 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of celkit:
+#   0. a check that the sources are clang-formatted;
 #   1. a normal build (warnings as errors, benchmarks compiled) and its suite;
 #   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the platform and display tests under ThreadSanitizer.
@@ -8,6 +9,12 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup-debian.sh"
 
 jobs=$(nproc)
+
+echo "== formatting (clang-format)"
+if ! git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror); then
+  echo "clang-format: the files above need formatting (clang-format -i)" >&2
+  exit 1
+fi
 build() {
   local dir=$1
   shift

@@ -16,20 +16,25 @@ extern std::int16_t PagePoint;
 // Draws the non-zero pixels of `buff` (xsize x ysize) at (x, y), cut to the
 // screen, column by column.
 void PutSprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-               const std::uint8_t* buff);
+    const std::uint8_t* buff);
 // Outline from (x, y) to (x + xsize, y + ysize), both included.
-void Box(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
+void Box(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
 // Fills columns x .. x + xsize - 1 of rows y .. y + ysize - 1.
-void BoxFill(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
+void BoxFill(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
 void ClearScreen(std::uint8_t color);
 // `number` in decimal with the 8 x 16 font, first cell at (x, y).
 void WriteNumber(std::int16_t x, std::int16_t y, std::int16_t number, std::uint8_t color);
 // The colour of pixel (x, y) of page 0, read through the window.
 std::uint8_t GetPixel(std::int16_t x, std::int16_t y);
 void PutPixel_Xor(std::int16_t x, std::int16_t y, std::uint8_t color);
-void Line_Xor(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t color);
+void Line_Xor(
+    std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t color);
 // XORs the outline of columns x .. x + xsize - 1 and rows y .. y + ysize - 1.
-void Box_Xor(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
-void BoxFill_Xor(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
+void Box_Xor(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
+void BoxFill_Xor(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);
 void SetActivePage(std::int16_t page);
 void SwapPagePoint();

@@ -14,10 +14,10 @@ void SpritePut(std::uint8_t* dest, const std::uint8_t* src, std::int16_t length)
 void XorPut(std::uint8_t* dest, std::uint8_t color, std::int16_t length);
 
 void PutSprite_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                    const std::uint8_t* buff);
+    const std::uint8_t* buff);
 void PutImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                   const std::uint8_t* buff);
-void GetImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                   std::uint8_t* buff);
-void BoxFill_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
-                  std::uint8_t color);
+    const std::uint8_t* buff);
+void GetImage_Fast(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t* buff);
+void BoxFill_Fast(
+    std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color);

@@ -73,7 +73,7 @@ std::uint8_t GetPixel(std::int16_t x, std::int16_t y)
 {
     const std::uint32_t address = screen_address(x, y);
     setBank(static_cast<std::int16_t>(address >> 16));
-    return pc::window()[address & 0xFFFFu];
+    return pc::window()[static_cast<std::uint16_t>(address)];
 }
 
 void PutPixel_Xor(std::int16_t x, std::int16_t y, std::uint8_t color)

@@ -12,6 +12,16 @@
 
 namespace celkit::banked {
 
+// Address of (x, y) within a page as the library forms it: the 32-bit
+// product y * 640 plus x as an unsigned 16-bit value.  Its bank is the
+// address >> 16 and its window offset the low 16 bits; the split is right
+// for positions on the screen.
+inline std::uint32_t screen_address(std::int16_t x, std::int16_t y)
+{
+    return static_cast<std::uint32_t>(std::int32_t {y} * pc::kScreenWidth)
+        + static_cast<std::uint16_t>(x);
+}
+
 // Column at which page bank `b` begins within its row.  The table covers a
 // page; a walk pushed off the screen by a bad caller may ask one bank more,
 // which gets the same value worked out instead of a read past the table.
@@ -48,10 +58,10 @@ void walk_rows(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t 
         setBank(bank);
         window = pc::window();
     };
-    const std::int32_t y32 = y;
-    auto offset = static_cast<std::uint16_t>(y32 * 512 + y32 * 128 + x);
-    const std::uint32_t address
-        = static_cast<std::uint32_t>(y32 * row_bytes) + static_cast<std::uint16_t>(x);
+    // The original formed the offset in 16 bits as y * 512 + y * 128 + x:
+    // the same low 16 bits as the address.
+    const std::uint32_t address = screen_address(x, y);
+    auto offset = static_cast<std::uint16_t>(address);
     auto bank_num
         = static_cast<std::int16_t>(static_cast<std::int16_t>(address >> 16) + first_bank);
     select(bank_num);

@@ -5,6 +5,7 @@
 
 #include "platform/line_walk.h"
 #include "platform/svgakit.h"
+#include "svga/bank_walk.h"
 #include "svga/pixel_walk.h"
 
 std::int16_t OverBank = 0;
@@ -17,14 +18,6 @@ namespace {
 std::int32_t kit_color(std::uint8_t color)
 {
     return static_cast<std::int8_t>(color);
-}
-
-// Address of (x, y) within a page as the library forms it: the 32-bit
-// product y * 640 plus x as an unsigned 16-bit value.
-std::uint32_t screen_address(std::int16_t x, std::int16_t y)
-{
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640)
-        + static_cast<std::uint16_t>(x);
 }
 
 } // namespace
@@ -71,7 +64,7 @@ void WriteNumber(std::int16_t x, std::int16_t y, std::int16_t number, std::uint8
 
 std::uint8_t GetPixel(std::int16_t x, std::int16_t y)
 {
-    const std::uint32_t address = screen_address(x, y);
+    const std::uint32_t address = celkit::banked::screen_address(x, y);
     setBank(static_cast<std::int16_t>(address >> 16));
     return pc::window()[static_cast<std::uint16_t>(address)];
 }

@@ -149,9 +149,7 @@ void BoxFill_Fast(
         spans.add(window + at, filled, count);
         filled += static_cast<std::size_t>(count);
     };
-    const std::int32_t y32 = y;
-    const std::uint32_t address
-        = static_cast<std::uint32_t>(y32 * kRow) + static_cast<std::uint16_t>(x);
+    const std::uint32_t address = celkit::banked::screen_address(x, y);
     auto row_start = static_cast<std::uint16_t>(address);
     auto bank = static_cast<std::int16_t>(address >> 16);
     auto select = [&window](std::int16_t page_bank) {

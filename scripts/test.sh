@@ -24,7 +24,14 @@ build() {
 
 echo "== normal build"
 build build-test -DCELKIT_BENCH=ON
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+log="$root/build-test/ctest.log"
+ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+# The setup above installs every tool the tests use (Xvfb, xdotool, PIL,
+# netpbm), so a skipped test means something is missing: not a pass.
+if grep -q "(Skipped)" "$log"; then
+  echo "tests were skipped; every tool they need should be installed" >&2
+  exit 1
+fi
 
 echo "== address and undefined-behaviour sanitizers"
 build build-test-asan -DCELKIT_SANITIZE=address,undefined

@@ -31,11 +31,6 @@ VideoBytes allocate_zeroed(std::size_t bytes)
 struct VideoState {
     VideoBytes memory; // kVideoBytes, page 0 first
     VideoBytes unmapped; // what a bank past the end shows
-    std::uint8_t* window = nullptr; // the bank in curBank
-    // First bank of the active page, 5 * page.  A 16-bit page keeps it
-    // within +-163,840, so sums with a page bank (at most 65,535) stay
-    // inside 32 bits.
-    std::int32_t page_first_bank = 0;
     bool graphics = false;
 };
 
@@ -48,9 +43,9 @@ void select_bank(std::int16_t bank)
     // A negative bank turns into 32768 or more: one compare for both ends.
     const auto unsigned_bank = static_cast<std::uint16_t>(bank);
     if (unsigned_bank < kVideoBanks && g_video.memory) {
-        g_video.window = g_video.memory.get() + unsigned_bank * kBankBytes;
+        detail::g_kit.window = g_video.memory.get() + unsigned_bank * kBankBytes;
     } else {
-        g_video.window = g_video.unmapped.get();
+        detail::g_kit.window = g_video.unmapped.get();
     }
     // Told last, once the window shows the bank: a tail call, no frame.
     if (g_bank_observer != nullptr) [[unlikely]] {
@@ -58,46 +53,9 @@ void select_bank(std::int16_t bank)
     }
 }
 
-// The address of (x, y) in its page, formed as the library forms it: the
-// 32-bit product y * 640 plus x taken as an unsigned 16-bit value.
-std::uint32_t linear(std::int16_t x, std::int16_t y)
-{
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640)
-        + static_cast<std::uint16_t>(x);
-}
-
-// putPixel's way when the pixel's bank is not in the window: selects it,
-// then stores.  Out of line, so that putPixel's own path needs no stack.
-[[gnu::noinline, gnu::cold]] void switch_and_put(
-    std::int16_t bank, std::uint16_t offset, std::uint8_t color)
-{
-    select_bank(bank);
-    g_video.window[offset] = color;
-}
-
-// The per-pixel path of every drawing call: kept to one bank sum, one
-// unsigned range compare and the compare with curBank.  The bank of the
-// pixel is its page bank plus the active page's first bank, summed in 32
-// bits (no wrap, see page_first_bank); a negative sum turns into a huge
-// unsigned value, so the one compare keeps every store inside video memory.
-void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
-{
-    const std::uint32_t address = linear(x, y);
-    const std::int32_t bank = static_cast<std::int32_t>(address >> 16) + g_video.page_first_bank;
-    if (static_cast<std::uint32_t>(bank) >= kVideoBanks) [[unlikely]] {
-        return; // outside video memory: nothing to store
-    }
-    const auto offset = static_cast<std::uint16_t>(address);
-    if (bank != curBank) [[unlikely]] {
-        switch_and_put(static_cast<std::int16_t>(bank), offset, static_cast<std::uint8_t>(color));
-        return;
-    }
-    g_video.window[offset] = static_cast<std::uint8_t>(color);
-}
-
 void clear_256()
 {
-    const std::int32_t first = g_video.page_first_bank;
+    const std::int32_t first = detail::g_kit.page_first_bank;
     if (first >= 0 && first + kBanksPerPage <= static_cast<std::int32_t>(kVideoBanks)) {
         std::memset(g_video.memory.get() + static_cast<std::size_t>(first) * kBankBytes, 0,
             static_cast<std::size_t>(kBanksPerPage) * kBankBytes);
@@ -109,10 +67,22 @@ void clear_unset() { }
 
 } // namespace
 
-std::uint8_t* window()
+namespace detail {
+
+KitState g_kit;
+
+void switch_and_put(std::int16_t bank, std::uint16_t offset, std::uint8_t color)
 {
-    return g_video.window;
+    select_bank(bank);
+    g_kit.window[offset] = color;
 }
+
+void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
+{
+    put_pixel_in_line(x, y, color);
+}
+
+} // namespace detail
 
 std::uint8_t* video_memory()
 {
@@ -152,9 +122,9 @@ std::int16_t setSuperVGAMode(std::int16_t mode)
         return 0;
     }
     initSuperVGA();
-    g_video.page_first_bank = 0;
+    detail::g_kit.page_first_bank = 0;
     select_bank(0);
-    putPixel = put_pixel_256;
+    putPixel = detail::put_pixel_256;
     clear = clear_256;
     g_video.graphics = true;
     if (Host* h = host()) {
@@ -184,5 +154,5 @@ void setBank(std::int16_t bank)
 
 void setActivePage(std::int16_t page)
 {
-    pc::g_video.page_first_bank = std::int32_t {page} * pc::kBanksPerPage;
+    pc::detail::g_kit.page_first_bank = std::int32_t {page} * pc::kBanksPerPage;
 }

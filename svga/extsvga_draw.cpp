@@ -27,7 +27,7 @@ void PutSprite(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t 
 {
     celkit::walk::sprite(
         x, y, xsize, ysize, buff, [](std::int16_t column, std::int16_t row, std::uint8_t p) {
-            putPixel(column, row, kit_color(p));
+            pc::put_pixel(column, row, kit_color(p));
         });
 }
 
@@ -47,7 +47,7 @@ void BoxFill(
 {
     const std::int32_t c = kit_color(color);
     celkit::walk::box_fill(
-        x, y, xsize, ysize, [c](std::int16_t i, std::int16_t j) { putPixel(i, j, c); });
+        x, y, xsize, ysize, [c](std::int16_t i, std::int16_t j) { pc::put_pixel(i, j, c); });
 }
 
 void ClearScreen(std::uint8_t color)
@@ -72,7 +72,7 @@ std::uint8_t GetPixel(std::int16_t x, std::int16_t y)
 void PutPixel_Xor(std::int16_t x, std::int16_t y, std::uint8_t color)
 {
     const auto put_color = static_cast<std::uint8_t>(GetPixel(x, y) ^ color);
-    putPixel(x, y, kit_color(put_color));
+    pc::put_pixel(x, y, kit_color(put_color));
 }
 
 void Line_Xor(

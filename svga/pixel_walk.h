@@ -25,7 +25,7 @@ namespace celkit::walk {
 template <class Step> inline void step_pixel(std::int16_t x, std::int16_t y, const Step& step)
 {
     const std::uint8_t value = step(GetPixel(x, y));
-    putPixel(x, y, static_cast<std::int32_t>(static_cast<std::int8_t>(value)));
+    pc::put_pixel(x, y, static_cast<std::int32_t>(static_cast<std::int8_t>(value)));
 }
 
 // Visits columns x .. x + xsize - 1 (outer) and rows y .. y + ysize - 1

@@ -68,8 +68,15 @@ TEST_F(ScreenTest, OffScreenKitDrawingStaysInsideVideoMemory)
     setActivePage(-1);
     putPixel(5, 5, 1);
     clear();
+    // Pages whose first bank wraps to 1 or -1 when summed in 16 bits: the
+    // pixels' banks are far outside video memory, not in pages 0 and 1.
+    setActivePage(13107);
+    putPixel(0, 103, 1);
+    setActivePage(-13107);
+    putPixel(0, 0, 1);
     setActivePage(0);
     EXPECT_TRUE(lit_pixels(0).empty());
+    EXPECT_TRUE(lit_pixels(1).empty());
 }
 
 TEST(Font, HasCodePage437Shapes)

@@ -1,5 +1,6 @@
 #include "platform/runner/headless_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -127,8 +128,12 @@ void HeadlessHost::run_command(const Command& cmd)
         pc::keyboard_send(cmd.bytes.data(), cmd.bytes.size());
         break;
     case Op::wait: {
+        // No wait outlasts the run, which the watchdog ends at the timeout;
+        // the cap also keeps a huge MS from overflowing the clock arithmetic
+        // (which would end the wait at once).
+        const auto wait = std::min(std::chrono::milliseconds(cmd.wait_ms), options_.timeout);
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::milliseconds(cmd.wait_ms), [this] { return ended_; });
+        changed_.wait_for(lock, wait, [this] { return ended_; });
         break;
     }
     case Op::shot:

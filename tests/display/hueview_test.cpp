@@ -210,6 +210,10 @@ TEST_F(Runner, TimeoutStopsTheProgramWith124)
         std::string::npos)
         << r.err;
     EXPECT_FALSE(exists("d.bin"));
+    // A wait longer than the clock can count still lasts to the timeout.
+    const auto waited
+        = run({"--timeout", "0.3", "hueview", "test.pal"}, "wait 9223372036854775807\ntap space\n");
+    EXPECT_EQ(waited.status, 124) << waited.err;
 }
 
 TEST_F(Runner, BadCommandLinesAndScriptsAreRefused)

@@ -19,6 +19,12 @@ SpriteLoadReport refused(std::string what)
     return {SpriteLoadReport::Status::refused, std::move(what), 0};
 }
 
+// A read that failed, with the reason errno gives.
+SpriteLoadReport read_failed()
+{
+    return refused(std::string("cannot read: ") + std::strerror(errno));
+}
+
 } // namespace
 
 Sprite::~Sprite()
@@ -55,7 +61,7 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     unsigned char header[kSpriteHeaderBytes] = {};
     const long header_got = file.read_at(header, sizeof header, 0);
     if (header_got < 0) {
-        return refused("cannot read the file");
+        return read_failed();
     }
     char text[160] = {};
     if (header_got < static_cast<long>(kSpriteHeaderBytes)) {
@@ -82,7 +88,7 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     }
     const long got = file.read_at(pixels.get(), bytes, kSpriteHeaderBytes);
     if (got < 0) {
-        return refused("cannot read the file");
+        return read_failed();
     }
     // The original released nothing here and leaked a buffer loaded before;
     // the old pixels are no longer reachable either way.

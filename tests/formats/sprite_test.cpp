@@ -85,6 +85,10 @@ TEST_F(SpriteTest, RefusesSizesItCannotHold)
         EXPECT_EQ(sprite.buff, nullptr) << "the sprite is left as it was";
         EXPECT_EQ(sprite.xsize, 0);
     }
+    // A folder opens for reading but cannot be read: the reason is given.
+    const SpriteLoadReport folder = sprite.Load_Checked(dir.path().string().c_str());
+    EXPECT_EQ(folder.status, Status::refused);
+    EXPECT_EQ(folder.what, "cannot read: Is a directory");
 }
 
 TEST_F(SpriteTest, LoadEndsProgramOnMissingOrRefusedFile)

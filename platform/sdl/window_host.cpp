@@ -65,6 +65,9 @@ private:
     enum class Phase { text, opening, open, failed, closed };
 
     void end_program(int status, bool returned);
+    // Stops the program's thread for good, for the main thread to end the
+    // process.
+    [[noreturn]] static void park();
     Outcome show();
     void handle(const SDL_Event& event);
     void press(SDL_Scancode sdl, bool down);
@@ -100,11 +103,22 @@ void WindowHost::on_mode_set()
     changed_.notify_all();
     // Like a real mode switch, this takes the time the window needs to open.
     changed_.wait(lock, [this] { return phase_ != Phase::opening; });
+    if (phase_ == Phase::failed) {
+        // No window: the main thread says so and ends the process with 1;
+        // the program must not go on drawing, reading keys or writing files.
+        lock.unlock();
+        park();
+    }
 }
 
 void WindowHost::on_terminate(int status)
 {
     end_program(status, false);
+    park();
+}
+
+void WindowHost::park()
+{
     // The main thread ends the process; this thread has nothing more to do.
     for (;;) {
         ::pause();

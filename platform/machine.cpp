@@ -27,4 +27,12 @@ void terminate(int status)
     std::exit(status);
 }
 
+void flush_stdout_if_free()
+{
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+}
+
 } // namespace pc

@@ -33,4 +33,8 @@ Host* host();
 // the host, or exits the process when there is none.
 [[noreturn]] void terminate(int status);
 
+// Flushes standard output unless another thread is in the middle of writing
+// to it: for a host that ends the process while the program may still run.
+void flush_stdout_if_free();
+
 } // namespace pc

@@ -236,10 +236,7 @@ void HeadlessHost::abandon(int code, const std::string& message)
     std::fputs(message.c_str(), stderr);
     // The program may be in the middle of writing to standard output; flush
     // what it has written only when that does not mean waiting for it.
-    if (ftrylockfile(stdout) == 0) {
-        fflush_unlocked(stdout);
-        funlockfile(stdout);
-    }
+    pc::flush_stdout_if_free();
     std::_Exit(code);
 }
 

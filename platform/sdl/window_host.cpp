@@ -36,15 +36,6 @@ struct Outcome {
     bool returned = false; // its main returned: its thread can be joined
 };
 
-// Flushes standard output unless another thread is in the middle of it.
-void flush_stdout_if_free()
-{
-    if (ftrylockfile(stdout) == 0) {
-        fflush_unlocked(stdout);
-        funlockfile(stdout);
-    }
-}
-
 class WindowHost final : public Host {
 public:
     WindowHost(std::string name, std::string title)

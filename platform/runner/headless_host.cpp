@@ -1,6 +1,5 @@
 #include "platform/runner/headless_host.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -128,12 +127,16 @@ void HeadlessHost::run_command(const Command& cmd)
         pc::keyboard_send(cmd.bytes.data(), cmd.bytes.size());
         break;
     case Op::wait: {
-        // No wait outlasts the run, which the watchdog ends at the timeout;
-        // the cap also keeps a huge MS from overflowing the clock arithmetic
-        // (which would end the wait at once).
-        const auto wait = std::min(std::chrono::milliseconds(cmd.wait_ms), options_.timeout);
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, wait, [this] { return ended_; });
+        const auto until_ended = [this] { return ended_; };
+        if (cmd.wait_ms >= options_.timeout.count()) {
+            // Outlasts the run: the watchdog ends it first.  Waiting with no
+            // time limit also spares the clock arithmetic a huge MS, which
+            // would overflow and end the wait at once.
+            changed_.wait(lock, until_ended);
+        } else {
+            changed_.wait_for(lock, std::chrono::milliseconds(cmd.wait_ms), until_ended);
+        }
         break;
     }
     case Op::shot:

@@ -25,6 +25,22 @@ template <typename Fill> ConvertResult write_output(const char* name, Fill fill)
     return {};
 }
 
+// Why a size, read as a signed 16-bit value, is negative: the far edge lies
+// below the near one, or the edges are more than 32767 apart.
+std::string negative_size(const char* size_name, int16_t size, const char* low_name,
+    std::uint16_t low, const char* high_name, std::uint16_t high)
+{
+    char text[160] = {};
+    if (high < low) {
+        std::snprintf(
+            text, sizeof text, "%s is %d: %s is below %s", size_name, size, high_name, low_name);
+    } else {
+        std::snprintf(text, sizeof text, "%s is %d: %s %u to %s %u spans %u, more than 32767",
+            size_name, size, low_name, low, high_name, high, high - low + 1u);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string cutout_fault(const PcxReport& report)
@@ -34,12 +50,13 @@ std::string cutout_fault(const PcxReport& report)
     }
     const auto width = static_cast<int16_t>(report.width);
     const auto height = static_cast<int16_t>(report.height);
-    char text[160] = {};
-    if (width < 0 || height < 0) {
-        std::snprintf(text, sizeof text, "%s is %d: %s is below %s", width < 0 ? "width" : "height",
-            width < 0 ? width : height, width < 0 ? "xmax" : "ymax", width < 0 ? "xmin" : "ymin");
-        return text;
+    if (width < 0) {
+        return negative_size("width", width, "xmin", report.xmin, "xmax", report.xmax);
     }
+    if (height < 0) {
+        return negative_size("height", height, "ymin", report.ymin, "ymax", report.ymax);
+    }
+    char text[160] = {};
     const std::uint32_t pixels
         = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
     if (pixels > kPictureBufferBytes) {

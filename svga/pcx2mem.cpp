@@ -185,8 +185,12 @@ int16_t read_header(const InFile& file, PcxReport& report)
     }
     // Missing header bytes of a tiny file read as 0; such a file is refused
     // for its length anyway.
-    report.width = static_cast<std::uint16_t>(le16(header + 8) - le16(header + 4) + 1);
-    report.height = static_cast<std::uint16_t>(le16(header + 10) - le16(header + 6) + 1);
+    report.xmin = le16(header + 4);
+    report.ymin = le16(header + 6);
+    report.xmax = le16(header + 8);
+    report.ymax = le16(header + 10);
+    report.width = static_cast<std::uint16_t>(report.xmax - report.xmin + 1);
+    report.height = static_cast<std::uint16_t>(report.ymax - report.ymin + 1);
     return 1;
 }
 

@@ -39,6 +39,10 @@ struct PcxReport {
     uchar first_byte = 0; // byte 0 of the file, when there is one
     std::uint32_t header_bytes = 0; // bytes of the 128-byte header present
     std::uint64_t file_bytes = 0; // the file's length L, once known
+    std::uint16_t xmin = 0; // the four edges of the header, once read
+    std::uint16_t ymin = 0;
+    std::uint16_t xmax = 0;
+    std::uint16_t ymax = 0;
     std::uint16_t width = 0; // xmax - xmin + 1 in 16-bit unsigned arithmetic
     std::uint16_t height = 0; // ymax - ymin + 1 likewise
     std::uint32_t pixel_bytes = 0; // bytes expanded into buf (size header not counted)

@@ -3,23 +3,11 @@
 
 #include "platform/keyboard.h"
 #include "platform/keyboard_internal.h"
+#include "platform/scancodes.h"
 
 namespace pc {
 namespace {
 
-// Characters of make codes 0x00 to 0x39, without and with Shift; 0 marks a
-// modifier or a key that gives an extended code (Shift+Tab).
-constexpr char kPlain[] = "\0\x1b"
-                          "1234567890-=\b\t"
-                          "qwertyuiop[]\r\0"
-                          "asdfghjkl;'`\0"
-                          "\\zxcvbnm,./\0*\0 ";
-constexpr char kShifted[] = "\0\x1b"
-                            "!@#$%^&*()_+\b\0"
-                            "QWERTYUIOP{}\r\0"
-                            "ASDFGHJKL:\"~\0"
-                            "|ZXCVBNM<>?\0*\0 ";
-static_assert(sizeof kPlain == 0x3A + 1 && sizeof kShifted == 0x3A + 1);
 // The keypad 0x47 to 0x53 with Shift (Num Lock is never on).
 constexpr char kKeypadShifted[] = "789-456+1230.";
 
@@ -81,7 +69,7 @@ void function_key(std::uint8_t code)
 
 void character_key(std::uint8_t code)
 {
-    const char c = shifted() ? kShifted[code] : kPlain[code];
+    const char c = us_character(code, shifted());
     if (c == 0) {
         if (code == 0x0F) {
             push_extended(code); // Shift+Tab

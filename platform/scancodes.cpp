@@ -108,64 +108,21 @@ constexpr auto make_names()
 }
 constexpr auto kNames = make_names();
 
-// The US layout's characters by make code: without and with Shift.
-struct Legend {
-    std::uint8_t make;
-    char plain;
-    char shifted;
-};
-constexpr Legend kLegends[] = {
-    {0x02, '1', '!'},
-    {0x03, '2', '@'},
-    {0x04, '3', '#'},
-    {0x05, '4', '$'},
-    {0x06, '5', '%'},
-    {0x07, '6', '^'},
-    {0x08, '7', '&'},
-    {0x09, '8', '*'},
-    {0x0A, '9', '('},
-    {0x0B, '0', ')'},
-    {0x0C, '-', '_'},
-    {0x0D, '=', '+'},
-    {0x0F, '\t', 0},
-    {0x10, 'q', 'Q'},
-    {0x11, 'w', 'W'},
-    {0x12, 'e', 'E'},
-    {0x13, 'r', 'R'},
-    {0x14, 't', 'T'},
-    {0x15, 'y', 'Y'},
-    {0x16, 'u', 'U'},
-    {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'},
-    {0x19, 'p', 'P'},
-    {0x1A, '[', '{'},
-    {0x1B, ']', '}'},
-    {0x1C, '\n', 0},
-    {0x1E, 'a', 'A'},
-    {0x1F, 's', 'S'},
-    {0x20, 'd', 'D'},
-    {0x21, 'f', 'F'},
-    {0x22, 'g', 'G'},
-    {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'},
-    {0x25, 'k', 'K'},
-    {0x26, 'l', 'L'},
-    {0x27, ';', ':'},
-    {0x28, '\'', '"'},
-    {0x29, '`', '~'},
-    {0x2B, '\\', '|'},
-    {0x2C, 'z', 'Z'},
-    {0x2D, 'x', 'X'},
-    {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'},
-    {0x30, 'b', 'B'},
-    {0x31, 'n', 'N'},
-    {0x32, 'm', 'M'},
-    {0x33, ',', '<'},
-    {0x34, '.', '>'},
-    {0x35, '/', '?'},
-    {0x39, ' ', 0},
-};
+// The US layout's characters of make codes 0x00 to 0x39, without and with
+// Shift, as the BIOS puts them in the key buffer; 0 marks a modifier or a
+// key that gives an extended code (Shift+Tab).
+constexpr char kPlain[] = "\0\x1b"
+                          "1234567890-=\b\t"
+                          "qwertyuiop[]\r\0"
+                          "asdfghjkl;'`\0"
+                          "\\zxcvbnm,./\0*\0 ";
+constexpr char kShifted[] = "\0\x1b"
+                            "!@#$%^&*()_+\b\0"
+                            "QWERTYUIOP{}\r\0"
+                            "ASDFGHJKL:\"~\0"
+                            "|ZXCVBNM<>?\0*\0 ";
+constexpr std::uint8_t kLegendCodes = 0x3A;
+static_assert(sizeof kPlain == kLegendCodes + 1 && sizeof kShifted == kLegendCodes + 1);
 
 // `code` behind the prefix when the key is a grey one.
 ScanBytes event_bytes(ScanKey key, std::uint8_t code)
@@ -205,17 +162,30 @@ ScanBytes break_bytes(ScanKey key)
     return event_bytes(key, static_cast<std::uint8_t>(key.make | kScanBreakBit));
 }
 
+char us_character(std::uint8_t make, bool shift)
+{
+    if (make >= kLegendCodes) {
+        return 0;
+    }
+    return shift ? kShifted[make] : kPlain[make];
+}
+
 std::optional<TypedKey> key_for_char(char c)
 {
-    if (c == 0) {
+    // Printable ASCII, Enter and Tab only: the control characters the BIOS
+    // would give for Esc and Backspace are not text.
+    if (c == '\n') {
+        c = '\r';
+    } else if (c != '\t' && (c < ' ' || c > '~')) {
         return std::nullopt;
     }
-    for (const Legend& l : kLegends) {
-        if (l.plain == c) {
-            return TypedKey {ScanKey {l.make}, false};
+    // Lowest code first, so '*' is Shift+8 rather than the keypad's key.
+    for (std::uint8_t make = 1; make < kLegendCodes; ++make) {
+        if (kPlain[make] == c) {
+            return TypedKey {ScanKey {make}, false};
         }
-        if (l.shifted == c) {
-            return TypedKey {ScanKey {l.make}, true};
+        if (kShifted[make] == c) {
+            return TypedKey {ScanKey {make}, true};
         }
     }
     return std::nullopt;

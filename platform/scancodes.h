@@ -41,6 +41,11 @@ std::span<const std::string_view> scan_key_names();
 ScanBytes make_bytes(ScanKey key);
 ScanBytes break_bytes(ScanKey key);
 
+// The character the US layout gives make code `make` without or with
+// Shift, as the BIOS puts it in the key buffer (Enter '\r', Backspace '\b',
+// Tab '\t', Esc 0x1B); 0 for a modifier, Shift+Tab, and codes from 0x3A on.
+char us_character(std::uint8_t make, bool shift);
+
 // One character typed on the US layout: the key and whether Shift is held.
 struct TypedKey {
     ScanKey key;

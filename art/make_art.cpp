@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/pcxwrite.h"
+#include "fileio/pcxwrite.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/keyboard_internal.h"
+#include "platform/runtime.h"
 #include "platform/scancodes.h"
 
 namespace pc {

@@ -7,6 +7,7 @@
 // (disable, enable).  Everything shared is under `g_mutex`, except the
 // vector and the data port latch, which are atomics.
 #include "platform/keyboard.h"
+#include "platform/runtime.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,6 @@
-// The keyboard path of the emulated PC.
+// The keyboard path of the emulated PC, host side: what the window and the
+// runner use to feed key bytes in and follow the program's reading.  What a
+// program calls (vectors, ports, getch) is in platform/runtime.h.
 //
 // Key events enter as bytes of scan code set 1 (make, break, 0xE0 prefixes)
 // from the window or a key script.  One delivery thread takes them from a
@@ -35,22 +37,3 @@ bool console_waiting();
 void console_interrupt();
 
 } // namespace pc
-
-// The interrupt vector table (only vector 9 is served).
-using InterruptRoutine = void (*)();
-InterruptRoutine getvect(int vector);
-void setvect(int vector, InterruptRoutine routine);
-
-// Port I/O: 0x60 (keyboard data, read), 0x20 (interrupt controller, EOI
-// writes are accepted), 0x3C8 / 0x3C9 (colour table, see dac.h).
-std::uint8_t inportb(std::uint16_t port);
-void outportb(std::uint16_t port, std::uint8_t value);
-// Masks and unmasks the keyboard interrupt (the delivery thread waits).
-void disable();
-void enable();
-
-// Console input: waits for one key from the BIOS buffer, no echo.  Extended
-// keys give 0 first, then their scan code.
-int getch();
-// 1 when a key is waiting in the BIOS buffer.
-int kbhit();

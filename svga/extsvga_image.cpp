@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/outfile.h"
+#include "fileio/outfile.h"
 #include "svga/pcx2mem.h"
 
 namespace {

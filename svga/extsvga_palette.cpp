@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/pixcore.h"
-#include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "svga/extsvga_error.h"
 
 namespace {

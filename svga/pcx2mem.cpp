@@ -1,6 +1,6 @@
 #include "svga/pcx2mem.h"
 
-#include "common/infile.h"
+#include "fileio/infile.h"
 
 #include <cerrno>
 #include <cstdio>

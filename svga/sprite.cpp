@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "common/infile.h"
 #include "common/pixcore.h"
+#include "fileio/infile.h"
 #include "svga/extsvga_error.h"
 
 namespace {

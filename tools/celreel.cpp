@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/outfile.h"
+#include "fileio/outfile.h"
 #include "svga/extsvga_error.h"
 #include "svga/extsvga_image.h"
 #include "tools/common_console.h"

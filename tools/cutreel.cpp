@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/outfile.h"
+#include "fileio/outfile.h"
 #include "svga/extsvga_image.h"
 #include "svga/pcx2mem.h"
 #include "tools/common_console.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "platform/svgakit.h"
 #include "svga/extsvga_draw.h"
 #include "svga/extsvga_palette.h"

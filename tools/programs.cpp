@@ -1,6 +1,30 @@
 #include "tools/programs.h"
 
+int cutcel_main(int argc, char** argv);
+int cutreel_main(int argc, char** argv);
+int celreel_main(int argc, char** argv);
+int huegrab_main(int argc, char** argv);
+int hueview_main(int argc, char** argv);
+
 namespace celkit {
+namespace {
+
+// Every program of celkit, in a fixed order: the converters, then the
+// graphical programs.
+constexpr ProgramInfo kPrograms[] = {
+    {"cutcel", &cutcel_main, false},
+    {"cutreel", &cutreel_main, false},
+    {"celreel", &celreel_main, false},
+    {"huegrab", &huegrab_main, false},
+    {"hueview", &hueview_main, true},
+};
+
+} // namespace
+
+std::span<const ProgramInfo> programs()
+{
+    return kPrograms;
+}
 
 const ProgramInfo* find_program(std::string_view name)
 {

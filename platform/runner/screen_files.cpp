@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/outfile.h"
+#include "fileio/outfile.h"
 
 namespace runner {
 namespace {

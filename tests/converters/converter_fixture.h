@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/pcxwrite.h"
+#include "fileio/pcxwrite.h"
 #include "tests/support/pcx_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/outfile.h"
+#include "fileio/outfile.h"
 #include "tests/support/tempdir.h"
 
 namespace {

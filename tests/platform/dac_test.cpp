@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dac.h"
-#include "platform/keyboard.h"
+#include "platform/runtime.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/runtime.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dac.h"
-#include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "platform/svgakit.h"
 #include "svga/extsvga_palette.h"
 

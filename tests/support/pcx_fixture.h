@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/pcxwrite.h"
+#include "fileio/pcxwrite.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "common/infile.h"
+#include "fileio/infile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "common/outfile.h"
+#include "fileio/outfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "common/pcxwrite.h"
+#include "fileio/pcxwrite.h"
 
 #include <algorithm>
 
-#include "common/outfile.h"
+#include "fileio/outfile.h"
 
 namespace {
 

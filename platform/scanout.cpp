@@ -1,5 +1,6 @@
 #include "platform/scanout.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pc {
@@ -14,13 +15,14 @@ void build_pixel_table(const std::uint8_t dac[kDacBytes], std::uint32_t table[kD
     }
 }
 
-void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries], std::uint32_t* out,
-    std::size_t pitch_bytes)
+namespace {
+
+// One row of 640 page bytes through `table` into `dest`, each pixel `scale`
+// times side by side.
+void widen_row(
+    const std::uint8_t* src, const std::uint32_t table[kDacEntries], std::uint32_t* dest, int scale)
 {
-    auto* row_out = reinterpret_cast<std::uint8_t*>(out);
-    for (int row = 0; row < kScreenHeight; ++row) {
-        auto* dest = reinterpret_cast<std::uint32_t*>(row_out);
-        const std::uint8_t* src = page + static_cast<std::size_t>(row) * kScreenWidth;
+    if (scale == 1) {
         for (int x = 0; x < kScreenWidth; x += 8) {
             std::uint64_t eight = 0;
             std::memcpy(&eight, src + x, sizeof eight);
@@ -29,7 +31,34 @@ void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries], 
                 eight >>= 8;
             }
         }
-        row_out += pitch_bytes;
+    } else if (scale == 2) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const std::uint32_t pixel = table[src[x]];
+            dest[2 * x] = pixel;
+            dest[2 * x + 1] = pixel;
+        }
+    } else {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            std::fill_n(dest + static_cast<std::ptrdiff_t>(x) * scale, scale, table[src[x]]);
+        }
+    }
+}
+
+} // namespace
+
+void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries], std::uint32_t* out,
+    std::size_t pitch_bytes, int scale)
+{
+    const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth) * scale * sizeof *out;
+    auto* row_out = reinterpret_cast<std::uint8_t*>(out);
+    for (int row = 0; row < kScreenHeight; ++row) {
+        widen_row(page + static_cast<std::size_t>(row) * kScreenWidth, table,
+            reinterpret_cast<std::uint32_t*>(row_out), scale);
+        // The other rows of the block repeat the first.
+        for (int again = 1; again < scale; ++again) {
+            std::memcpy(row_out + again * pitch_bytes, row_out, row_bytes);
+        }
+        row_out += pitch_bytes * static_cast<std::size_t>(scale);
     }
 }
 
@@ -87,11 +116,11 @@ bool ScreenCopy::refresh(const std::uint8_t* video)
     return changed;
 }
 
-void ScreenCopy::render(std::uint32_t* out, std::size_t pitch_bytes) const
+void ScreenCopy::render(std::uint32_t* out, std::size_t pitch_bytes, int scale) const
 {
     std::uint32_t table[kDacEntries];
     build_pixel_table(dac_, table);
-    scan_out(page_.data(), table, out, pitch_bytes);
+    scan_out(page_.data(), table, out, pitch_bytes, scale);
 }
 
 } // namespace pc

@@ -19,10 +19,12 @@ namespace pc {
 // 32-bit pixels 0xFFRRGGBB, each component widened with dac_to_8bit.
 void build_pixel_table(const std::uint8_t dac[kDacBytes], std::uint32_t table[kDacEntries]);
 
-// Turns 640 x 480 bytes of `page` into pixels through `table`; row r goes to
-// `out` + r * `pitch_bytes`.
+// Turns 640 x 480 bytes of `page` into pixels through `table`, each pixel a
+// block of `scale` x `scale` (at least 1) output pixels: output row r goes to
+// `out` + r * `pitch_bytes`, which must hold 640 * `scale` pixels a row and
+// 480 * `scale` rows.
 void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries], std::uint32_t* out,
-    std::size_t pitch_bytes);
+    std::size_t pitch_bytes, int scale = 1);
 
 // Copies the 307,200 picture bytes of page 0 from `video` into `copy` and
 // tells whether any byte differed from what `copy` held.  `video` may be
@@ -40,8 +42,8 @@ public:
     const std::uint8_t* page() const { return page_.data(); }
     // The colour table, 6-bit values, entry 0 first.
     const std::uint8_t* dac() const { return dac_; }
-    // The copy as 32-bit pixels (see scan_out).
-    void render(std::uint32_t* out, std::size_t pitch_bytes) const;
+    // The copy as 32-bit pixels, `scale` times its size (see scan_out).
+    void render(std::uint32_t* out, std::size_t pitch_bytes, int scale = 1) const;
 
 private:
     std::vector<std::uint8_t> page_ = std::vector<std::uint8_t>(kPageBytes);

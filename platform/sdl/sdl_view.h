@@ -1,5 +1,10 @@
 // The SDL window that shows the screen: opening, drawing a frame, closing.
 // Used on the main thread only.
+//
+// The picture goes into the window's own surface (shared memory with the X
+// server), scaled by the scan-out itself: no GPU renderer, no GL stack.
+// Where the video driver has no window surface of its own (Wayland), an SDL
+// renderer with a streaming texture shows it instead.
 #pragma once
 
 #include <string>
@@ -9,6 +14,8 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 
 namespace pc {
 
@@ -32,7 +39,17 @@ public:
     void close();
 
 private:
+    // The renderer path: false with `error` set when none can be made.
+    bool open_renderer(std::string& error);
+    void present_on_surface(const ScreenCopy& screen, SDL_Surface* surface);
+    void present_with_renderer(const ScreenCopy& screen);
+    // Shows `screen` shrunk or in another pixel format: through a 640 x 480
+    // picture that SDL scales into `dest` of `surface`.
+    void blit_scaled(const ScreenCopy& screen, SDL_Surface* surface, const SDL_Rect& dest);
+
     SDL_Window* window_ = nullptr;
+    bool on_surface_ = false; // the window's own surface, not a renderer
+    SDL_Surface* picture_ = nullptr; // made on first need by blit_scaled
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool video_ready_ = false;

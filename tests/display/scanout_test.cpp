@@ -24,7 +24,7 @@ TEST(ScanOut, TableWidensSixBitsAndIgnoresTheTopTwo)
     EXPECT_EQ(table[255], 0xFF000000u);
 }
 
-TEST(ScanOut, EveryPixelGoesThroughTheTableToItsRow)
+TEST(ScanOut, EveryPixelGoesThroughTheTableToItsBlockOfRows)
 {
     std::vector<std::uint8_t> page(pc::kPageBytes);
     for (std::size_t i = 0; i < page.size(); ++i) {
@@ -34,14 +34,20 @@ TEST(ScanOut, EveryPixelGoesThroughTheTableToItsRow)
     for (int k = 0; k < pc::kDacEntries; ++k) {
         table[k] = 0xFF000000u | static_cast<std::uint32_t>(k * 0x010203);
     }
-    const std::size_t pitch_pixels = 700; // rows wider than the picture
-    std::vector<std::uint32_t> out(pitch_pixels * 480, 0xDEADBEEF);
-    pc::scan_out(page.data(), table, out.data(), pitch_pixels * 4);
-    for (std::size_t y = 0; y < 480; ++y) {
-        for (std::size_t x = 0; x < 640; ++x) {
-            ASSERT_EQ(out[y * pitch_pixels + x], table[page[y * 640 + x]]) << x << "," << y;
+    for (const std::size_t scale : {1u, 2u, 3u}) {
+        const std::size_t width = 640 * scale;
+        const std::size_t pitch_pixels = width + 60; // rows wider than the picture
+        std::vector<std::uint32_t> out(pitch_pixels * 480 * scale + 1, 0xDEADBEEF);
+        pc::scan_out(page.data(), table, out.data(), pitch_pixels * 4, static_cast<int>(scale));
+        for (std::size_t y = 0; y < 480 * scale; ++y) {
+            for (std::size_t x = 0; x < width; ++x) {
+                ASSERT_EQ(out[y * pitch_pixels + x], table[page[y / scale * 640 + x / scale]])
+                    << x << "," << y << " at scale " << scale;
+            }
+            ASSERT_EQ(out[y * pitch_pixels + width], 0xDEADBEEF)
+                << "row " << y << " ran past its width at scale " << scale;
         }
-        ASSERT_EQ(out[y * pitch_pixels + 640], 0xDEADBEEF) << "row " << y << " ran past 640 pixels";
+        ASSERT_EQ(out.back(), 0xDEADBEEF) << "ran past the last row at scale " << scale;
     }
 }
 

@@ -102,10 +102,10 @@ ConvertResult CutCel(const char* pccname, const char* sprname)
 
 ConvertResult HueGrab(const char* pcxname, const char* palname)
 {
-    const auto buff = picture_buffer();
+    // The picture's pixels are never used: only the palette is read.
     uchar pal[kPaletteBytes];
     PcxReport report;
-    if (PcxToMem(pcxname, buff.get(), pal, 1, &report) < 0) {
+    if (PcxPalette(pcxname, pal, &report) < 0) {
         return {pcxname, describe(report)};
     }
     return write_output(palname, [&](OutFile& out) { return out.write(pal, kPaletteBytes); });

@@ -227,16 +227,18 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
     if (palette_got != static_cast<long>(kPaletteBytes)) {
         return refuse(report, PcxStatus::read_failed, palette_got < 0 ? errno : 0);
     }
-    const std::size_t offset = size_header ? kSizeHeaderBytes : 0;
-    Expander expander(buf + offset, kPictureBufferBytes - offset);
-    if (expand_data_area(file, report, expander) < 0) {
-        return -1;
+    if (buf != nullptr) { // no buffer: the palette alone is wanted
+        const std::size_t offset = size_header ? kSizeHeaderBytes : 0;
+        Expander expander(buf + offset, kPictureBufferBytes - offset);
+        if (expand_data_area(file, report, expander) < 0) {
+            return -1;
+        }
+        report.pixel_bytes = static_cast<std::uint32_t>(expander.written());
+        report.output_full = expander.full();
     }
     for (std::size_t i = 0; i < kPaletteBytes; ++i) {
         palette[i] = shift_palette_byte(file_palette[i]);
     }
-    report.pixel_bytes = static_cast<std::uint32_t>(expander.written());
-    report.output_full = expander.full();
     report.status = PcxStatus::decoded;
     return 1;
 }
@@ -253,6 +255,12 @@ int16_t PcxToMem2(const char* pcxname, uchar* buf, uchar* palette, PcxReport* re
 {
     PcxReport local;
     return decode(pcxname, buf, palette, false, true, report ? *report : local);
+}
+
+int16_t PcxPalette(const char* pcxname, uchar* palette, PcxReport* report)
+{
+    PcxReport local;
+    return decode(pcxname, nullptr, palette, false, false, report ? *report : local);
 }
 
 std::size_t pcx_expand(const uchar* data, std::size_t data_bytes, uchar* out, std::size_t out_bytes)

@@ -62,6 +62,12 @@ int16_t PcxToMem(
 // is then refused for being too short).
 int16_t PcxToMem2(const char* pcxname, uchar* buf, uchar* palette, PcxReport* report = nullptr);
 
+// The palette of `pcxname` as PcxToMem delivers it, and the same refusals
+// (the file cannot be opened or read, its first byte is not 0x0A, it has 897
+// bytes or fewer), without expanding the data area: for a caller that uses
+// nothing but the palette.  Returns 1 or -1; `report`'s pixel_bytes stays 0.
+int16_t PcxPalette(const char* pcxname, uchar* palette, PcxReport* report = nullptr);
+
 // What went wrong in `report`, as a phrase quoting the value found ("not a
 // PCX file: first byte is 0x41, not 0x0A"); empty when it decoded.
 std::string describe(const PcxReport& report);

@@ -82,7 +82,9 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
             kPictureBufferBytes);
         return refused(text);
     }
-    std::unique_ptr<uchar[]> pixels(new (std::nothrow) uchar[bytes == 0 ? 1 : bytes]());
+    // Left uninitialised: the read fills it, and only what a short file
+    // leaves unread is cleared.
+    std::unique_ptr<uchar[]> pixels(new (std::nothrow) uchar[bytes == 0 ? 1 : bytes]);
     if (!pixels) {
         return refused("not enough memory for its pixels");
     }
@@ -90,6 +92,7 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     if (got < 0) {
         return read_failed();
     }
+    std::memset(pixels.get() + got, 0, bytes - static_cast<std::uint32_t>(got));
     // The original released nothing here and leaked a buffer loaded before;
     // the old pixels are no longer reachable either way.
     delete[] buff;

@@ -2,6 +2,7 @@
 // and the bounds of the data area and of the output.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,6 +216,29 @@ TEST_F(DecoderTest, FileOf897BytesRefusedAfterSizesStored)
     EXPECT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 0), -1);
     EXPECT_EQ(pixels(0, 4), (Bytes {40, 0, 20, 0xEE}))
         << "the size header is written before the refusal";
+}
+
+TEST_F(DecoderTest, PaletteAloneTakesAndRefusesWhatPcxToMemDoes)
+{
+    Bytes not_pcx = testsupport::raw_pcx(PcxEdges {0, 0, 9, 9}, Bytes(10, 1));
+    not_pcx[0] = 0x41;
+    const std::vector<std::string> names
+        = {file(pcx_file_bytes(testsupport::pattern_picture(640, 480))), file(not_pcx),
+            (dir / "missing.pcx").string(), file({}, "empty.pcx"),
+            file(testsupport::raw_pcx(PcxEdges {10, 0, 49, 19}, {}))};
+    for (const std::string& name : names) {
+        uchar want[kPaletteBytes];
+        std::memset(want, 0xEE, sizeof want);
+        PcxReport full;
+        const int16_t result = PcxToMem(name.c_str(), buf.get(), want, 1, &full);
+        std::memset(pal, 0xEE, sizeof pal);
+        Sprite_xsize = 7;
+        EXPECT_EQ(PcxPalette(name.c_str(), pal, &report), result) << name;
+        EXPECT_EQ(report.status, full.status) << name;
+        EXPECT_EQ(Bytes(pal, pal + kPaletteBytes), Bytes(want, want + kPaletteBytes)) << name;
+        EXPECT_EQ(report.pixel_bytes, 0u) << name;
+        EXPECT_EQ(Sprite_xsize, 7) << name;
+    }
 }
 
 TEST_F(DecoderTest, DataAreaLongerThan65535ExpandedWhole)

@@ -58,6 +58,13 @@ TEST_F(SpriteTest, ShortFileReadsMissingBytesAsZero)
     EXPECT_EQ(report.status, Status::loaded);
     EXPECT_EQ(report.missing_bytes, 3u);
     EXPECT_EQ(Bytes(sprite.buff, sprite.buff + 8), (Bytes {1, 2, 3, 4, 5, 0, 0, 0}));
+
+    // Memory that held a picture before (the heap hands the block out
+    // again) is cleared where the file ends early.
+    sprite.Load(file(sprite_file(16, 16, 256)).c_str());
+    sprite.Clear();
+    EXPECT_EQ(sprite.Load_Checked(file(sprite_file(16, 16, 100)).c_str()).missing_bytes, 156u);
+    EXPECT_EQ(Bytes(sprite.buff + 100, sprite.buff + 256), Bytes(156, 0));
 }
 
 TEST_F(SpriteTest, ZeroSizeLoads)

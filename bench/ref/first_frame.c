@@ -30,6 +30,12 @@
 
 enum { kRows = 8 };
 
+static void sleep_us(double us)
+{
+    struct timespec t = {(time_t)(us / 1e6), (long)((us - (time_t)(us / 1e6) * 1e6) * 1e3)};
+    nanosleep(&t, NULL);
+}
+
 static double now_ms(void)
 {
     struct timespec t;
@@ -87,7 +93,7 @@ static void end_child(pid_t pid)
         if (waitpid(pid, NULL, WNOHANG) == pid) {
             return;
         }
-        usleep(10000);
+        sleep_us(10000);
     }
     kill(pid, SIGKILL);
     waitpid(pid, NULL, 0);
@@ -136,7 +142,7 @@ int main(int argc, char** argv)
             what[changes] = h;
             ++changes;
         }
-        usleep(500);
+        sleep_us(500);
     }
     if (last_change_ms < 0) {
         fprintf(stderr, "first_frame: the screen never changed\n");
@@ -153,7 +159,7 @@ int main(int argc, char** argv)
     long idle_ticks = 0;
     if (idle_s > 0) {
         const long t0 = cpu_ticks(pid);
-        usleep((useconds_t)(idle_s * 1e6));
+        sleep_us(idle_s * 1e6);
         idle_ticks = cpu_ticks(pid) - t0;
     }
     end_child(pid);

@@ -1,5 +1,6 @@
 // The block transfers and the per-pixel path on the whole 640 x 480 screen,
-// each beside memcpy or memset of the same 307,200 bytes in the same run.
+// each beside memcpy or memset of the same 307,200 bytes, to or from the
+// same places, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -39,29 +40,45 @@ void bytes(benchmark::State& state)
         static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kScreen));
 }
 
-void BM_memcpy(benchmark::State& state)
+// The yardsticks copy and fill with the same placement as the transfers:
+// into (or out of) video memory itself, page-aligned, from (or into) a heap
+// buffer like theirs.  PutImage_Fast and GetImage_Fast of the whole screen
+// are one memcpy each, so they measure about 1x of these.
+void BM_memcpy_to_video(benchmark::State& state)
 {
+    screen_mode();
     const auto src = noise(false);
-    std::vector<std::uint8_t> dst(kScreen);
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), kScreen);
+        std::memcpy(pc::video_memory(), src.data(), kScreen);
         benchmark::ClobberMemory();
     }
     bytes(state);
 }
-BENCHMARK(BM_memcpy);
+BENCHMARK(BM_memcpy_to_video);
 
-void BM_memset(benchmark::State& state)
+void BM_memcpy_from_video(benchmark::State& state)
 {
+    screen_mode();
     std::vector<std::uint8_t> dst(kScreen);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), pc::video_memory(), kScreen);
+        benchmark::ClobberMemory();
+    }
+    bytes(state);
+}
+BENCHMARK(BM_memcpy_from_video);
+
+void BM_memset_video(benchmark::State& state)
+{
+    screen_mode();
     std::uint8_t c = 0;
     for (auto _ : state) {
-        std::memset(dst.data(), ++c, kScreen);
+        std::memset(pc::video_memory(), ++c, kScreen);
         benchmark::ClobberMemory();
     }
     bytes(state);
 }
-BENCHMARK(BM_memset);
+BENCHMARK(BM_memset_video);
 
 void BM_PutImage_Fast(benchmark::State& state)
 {

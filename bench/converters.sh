@@ -1,27 +1,46 @@
 #!/usr/bin/env bash
-# Whole-command comparisons of the four converters against what a user would
-# otherwise write: a short Python + PIL script doing the same conversion, and
-# netpbm's pcxtoppm decoding the same 640 x 480 picture.  Also the peak
-# memory of cutreel for 100 and for 1,000 frames.
+# Whole-command comparisons of the four converters, like for like:
+#   - huegrab beside bench/ref/palette_only.c (reads the header and the
+#     palette, writes the palette file: the same reads and writes), and a
+#     Python + PIL script that takes the palette;
+#   - celreel beside bench/ref/link_sprites.c (reads every sprite file, writes
+#     the animation) and a plain Python script doing the same;
+#   - cutcel and cutreel beside Python + PIL scripts doing the same
+#     conversion.
+# Each row is hyperfine's median of RUNS runs (after 20 warm-ups), and the
+# instructions the command executes (callgrind), the ratio taken against
+# the tight program where there is one.  Then the peak resident memory of
+# cutreel for 100 and 1,000 frames.
 #
-#   bench/converters.sh [BUILD_DIR]      (default: build)
+#   bench/converters.sh [BUILD_DIR] [RUNS] [OTHER_BUILD_DIR]
+#       defaults: build, 200; OTHER_BUILD_DIR (an older build, say) has its
+#       converters measured in the same run, as "<name> (other build)"
 #
-# Needs hyperfine, python3-pil, netpbm and /usr/bin/time; the inputs come
+# Needs hyperfine, valgrind, python3-pil and /usr/bin/time; the inputs come
 # from the sample art of BUILD_DIR/art and every output goes to /dev/shm.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-200}
+other=${3:+$(cd "$3" && pwd)}
+ref=$build/bench/ref
 art=$build/art
 work=/dev/shm/celkit-bench-$$
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/in"
+mkdir -p "$work/in" "$work/out"
 py=/usr/bin/python3
+in=$work/in
+out=$work/out
 
 for i in $(seq 0 999); do
-  cp "$art/walk_$((i % 24)).pcc" "$work/in/c_$i.pcc"
+  cp "$art/walk_$((i % 24)).pcc" "$in/c_$i.pcc"
 done
-cp "$art/title.pcx" "$work/in/title.pcx"
-cp "$art/walk_0.pcc" "$work/in/one.pcc"
+cp "$art/title.pcx" "$in/title.pcx"
+cp "$art/walk_0.pcc" "$in/one.pcc"
+# Sprite files for celreel, made by cutcel itself.
+for i in $(seq 0 99); do
+  "$build/cutcel" "$in/c_$i.pcc" "$in/s_$i.spr" >/dev/null
+done
 
 cat >"$work/cutcel.py" <<'PY'
 import struct, sys
@@ -57,28 +76,68 @@ with open(sys.argv[2], 'wb') as f:
     f.write(bytes(((b - 256 if b > 127 else b) >> 2) & 0xFF for b in pal))
 PY
 
-# Sprite files for celreel, made by cutcel itself.
-for i in $(seq 0 99); do
-  "$build/cutcel" "$work/in/c_$i.pcc" "$work/in/s_$i.spr" >/dev/null
-done
-
-in=$work/in
-out=$work/out
-mkdir -p "$out"
-run() {
-  hyperfine -N --warmup 10 --min-runs 40 --style basic --export-markdown "$work/$1.md" "${@:2}" >/dev/null
-  cat "$work/$1.md"
-  echo
+# Instructions executed by a command (callgrind's total).
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null \
+    | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
-# huegrab ends with status 1 on every path, as the original did.
-run cutcel "$build/cutcel $in/one.pcc $out/a.spr" "$py $work/cutcel.py $in/one.pcc $out/b.spr"
-run cutreel "$build/cutreel $in/c_ $out/a.ani 100" "$py $work/cutreel.py $in/c_ $out/b.ani 100"
-run celreel "$build/celreel $in/s_ $out/c.ani 100" "$py $work/celreel.py $in/s_ $out/d.ani 100"
-run huegrab -i "$build/huegrab $in/title.pcx $out/a.pal" "$py $work/huegrab.py $in/title.pcx $out/b.pal" \
-  "pcxtoppm $in/title.pcx"
 
-cmp "$out/a.spr" "$out/b.spr" && cmp "$out/a.ani" "$out/b.ani" && cmp "$out/a.pal" "$out/b.pal" \
-  && echo "outputs agree with the scripts' outputs"
+# compare JOB "LABEL|COMMAND" ...: one table row per command; the first
+# command is the one measured, the second the yardstick the ratios use.
+compare() {
+  local job=$1
+  shift
+  local commands=() labels=()
+  for entry in "$@"; do
+    labels+=("${entry%%|*}")
+    commands+=("${entry#*|}")
+  done
+  hyperfine -N -i --warmup 20 --runs "$runs" --style none --export-json "$work/$job.json" \
+    "${commands[@]}" >/dev/null
+  local i=0
+  for entry in "$@"; do
+    # shellcheck disable=SC2086 # the command is split into its words on purpose
+    echo "${labels[$i]}|$(instructions ${commands[$i]})"
+    i=$((i + 1))
+  done >"$work/$job.ir"
+  "$py" - "$work/$job.json" "$work/$job.ir" "$job" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+rows = [line.rstrip("\n").split("|") for line in open(sys.argv[2])]
+base_t = results[1]["median"]
+base_ir = int(rows[1][1])
+for (label, ir), r in zip(rows, results):
+    t = r["median"]
+    print(f"| {sys.argv[3]} | {label} | {t * 1e3:.2f} ms ({r['min'] * 1e3:.2f}–{r['max'] * 1e3:.2f}) "
+          f"| {t / base_t:.2f} × | {int(ir):,} | {int(ir) / base_ir:.2f} × |")
+PY
+}
+
+echo "hyperfine medians of $runs runs (fastest–slowest); instructions from callgrind"
+echo
+echo "| job | command | time, median | time, × the second | instructions | instructions, × the second |"
+echo "|---|---|---|---|---|---|"
+# huegrab ends with status 1 on every path, as the original did (-i).
+hue=("huegrab|$build/huegrab $in/title.pcx $out/a.pal"
+  "palette_only (tight C)|$ref/palette_only $in/title.pcx $out/b.pal")
+[[ -n "$other" ]] && hue+=("huegrab (other build)|$other/huegrab $in/title.pcx $out/o.pal")
+hue+=("Python + PIL|$py $work/huegrab.py $in/title.pcx $out/c.pal")
+compare "huegrab, 640 × 480 picture" "${hue[@]}"
+cel=("celreel|$build/celreel $in/s_ $out/a.ani 100"
+  "link_sprites (tight C)|$ref/link_sprites $in/s_ $out/b.ani 100")
+[[ -n "$other" ]] && cel+=("celreel (other build)|$other/celreel $in/s_ $out/o.ani 100")
+cel+=("plain Python|$py $work/celreel.py $in/s_ $out/c.ani 100")
+compare "celreel, 100 sprites" "${cel[@]}"
+compare "cutcel, one 64 × 64 cutout" "cutcel|$build/cutcel $in/one.pcc $out/a.spr" \
+  "Python + PIL|$py $work/cutcel.py $in/one.pcc $out/b.spr"
+compare "cutreel, 100 cutouts" "cutreel|$build/cutreel $in/c_ $out/d.ani 100" \
+  "Python + PIL|$py $work/cutreel.py $in/c_ $out/e.ani 100"
+echo
+
+cmp "$out/a.pal" "$out/b.pal" && cmp "$out/a.pal" "$out/c.pal" \
+  && cmp "$out/a.ani" "$out/b.ani" && cmp "$out/a.ani" "$out/c.ani" \
+  && cmp "$out/a.spr" "$out/b.spr" && cmp "$out/d.ani" "$out/e.ani" \
+  && echo "every output agrees with the other programs' outputs"
 
 for n in 100 1000; do
   kib=$(/usr/bin/time -f %M "$build/cutreel" "$in/c_" "$out/m.ani" "$n" 2>&1 >/dev/null | tail -1)

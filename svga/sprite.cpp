@@ -63,7 +63,7 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     if (header_got < 0) {
         return read_failed();
     }
-    char text[160] = {};
+    char text[160]; // written by snprintf on the paths that use it
     if (header_got < static_cast<long>(kSpriteHeaderBytes)) {
         std::snprintf(text, sizeof text,
             "too short for a sprite file: %ld bytes, the sizes alone take 4", header_got);

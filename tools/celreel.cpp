@@ -17,9 +17,9 @@ constexpr const char* kProgram = "celreel";
 // Loads sprite `name` into `sprite`.  A missing file ends the program with
 // the original message; a file it cannot hold, or one shorter than its
 // header promises, is a failure.
-ConvertResult load_frame(Sprite& sprite, const std::string& name)
+ConvertResult load_frame(Sprite& sprite, const char* name)
 {
-    const SpriteLoadReport report = sprite.Load_Checked(name.c_str());
+    const SpriteLoadReport report = sprite.Load_Checked(name);
     if (report.status == SpriteLoadReport::Status::cannot_open) {
         report_failure(kProgram, name, report.what);
         Error("Can Not Found Sprite File");
@@ -70,8 +70,9 @@ int celreel_main(int argc, char** argv)
     std::printf("Making Ani File ... \n");
     const auto frames = static_cast<int16_t>(low16_count(argv[3]));
     const std::unique_ptr<Sprite[]> sprites(new Sprite[frames > 0 ? frames : 0]);
+    FrameNames names(argv[1], ".spr");
     for (int16_t i = 0; i < frames; ++i) {
-        const ConvertResult loaded = load_frame(sprites[i], frame_name(argv[1], i, ".spr"));
+        const ConvertResult loaded = load_frame(sprites[i], names(i));
         if (!loaded.ok()) {
             return report_failure(kProgram, loaded);
         }

@@ -1,6 +1,8 @@
 #include "tools/common_console.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "svga/extsvga_image.h"
 
@@ -66,7 +68,24 @@ std::uint16_t low16_count(const char* text)
     return negative ? static_cast<std::uint16_t>(0u - value) : value;
 }
 
+FrameNames::FrameNames(const char* prefix, const char* extension)
+    : prefix_bytes_(std::strlen(prefix)), extension_bytes_(std::strlen(extension) + 1)
+{
+    name_.resize(prefix_bytes_ + kMaxDigits + extension_bytes_);
+    std::memcpy(name_.data(), prefix, prefix_bytes_);
+    std::memcpy(name_.data() + name_.size() - extension_bytes_, extension, extension_bytes_);
+}
+
+const char* FrameNames::operator()(int index)
+{
+    char* const digits = name_.data() + prefix_bytes_;
+    char* const digits_end = std::to_chars(digits, digits + kMaxDigits, index).ptr;
+    std::memmove(digits_end, name_.data() + name_.size() - extension_bytes_, extension_bytes_);
+    return name_.data();
+}
+
 std::string frame_name(const char* prefix, int index, const char* extension)
 {
-    return std::string(prefix) + std::to_string(index) + extension;
+    FrameNames names(prefix, extension);
+    return names(index);
 }

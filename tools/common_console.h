@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ConvertResult;
 
@@ -32,3 +33,19 @@ std::uint16_t low16_count(const char* text);
 // The name of frame `index` of a numbered series: prefix, the index in
 // decimal without leading zeros, then `extension`.
 std::string frame_name(const char* prefix, int index, const char* extension);
+
+// The names of one numbered series (as frame_name), built in one buffer that
+// serves every frame.
+class FrameNames {
+public:
+    FrameNames(const char* prefix, const char* extension);
+    // The name of frame `index` (zero-terminated); valid until the next call.
+    const char* operator()(int index);
+
+private:
+    static constexpr std::size_t kMaxDigits = 11; // "-2147483648"
+    std::size_t prefix_bytes_ = 0;
+    std::size_t extension_bytes_ = 0; // its terminating zero included
+    // The prefix, room for the digits, the extension kept at the end.
+    std::vector<char> name_;
+};

@@ -1,7 +1,8 @@
 /* link_sprites: the yardstick for celreel.  Reads every sprite file
  * <prefix>0.spr ... <prefix>N-1.spr (4 bytes of sizes, then the pixels) into
  * a buffer of its own, then writes the animation: the count, then each
- * sprite's record, through a 64 KiB buffer.
+ * sprite's record, through a 64 KiB buffer; releases the buffers at the end,
+ * as celreel's sprites are.
  *
  *   link_sprites <prefix> <anifile> <count> */
 #include <string.h>
@@ -33,6 +34,23 @@ static int put(int fd, const void* data, size_t n)
     return 1;
 }
 
+/* `prefix`, the decimal digits of `i` and ".spr" into `name`. */
+static void frame_name(char* name, const char* prefix, size_t prefix_bytes, int i)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = (char)('0' + i % 10);
+        i /= 10;
+    } while (i > 0);
+    memcpy(name, prefix, prefix_bytes);
+    char* p = name + prefix_bytes;
+    while (n > 0) {
+        *p++ = digits[--n];
+    }
+    memcpy(p, ".spr", 5);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
@@ -41,9 +59,10 @@ int main(int argc, char** argv)
     }
     const int count = atoi(argv[3]);
     struct frame* frames = calloc((size_t)(count > 0 ? count : 1), sizeof *frames);
-    char name[4096];
+    const size_t prefix_bytes = strlen(argv[1]);
+    char* name = malloc(prefix_bytes + 16);
     for (int i = 0; i < count; ++i) {
-        snprintf(name, sizeof name, "%s%d.spr", argv[1], i);
+        frame_name(name, argv[1], prefix_bytes, i);
         const int in = open(name, O_RDONLY | O_CLOEXEC);
         if (in < 0 || pread(in, frames[i].size, 4, 0) != 4) {
             fprintf(stderr, "link_sprites: %s: cannot read\n", name);
@@ -72,5 +91,10 @@ int main(int argc, char** argv)
         return 1;
     }
     printf("Completed !! %s is made from %d numbers of %s??.spr", argv[2], count, argv[1]);
+    for (int i = 0; i < count; ++i) {
+        free(frames[i].pixels);
+    }
+    free(frames);
+    free(name);
     return 0;
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# hueview: a whole headless run (celkit-run with a `tap space` script) timed
-# with hyperfine, and the share of a core it uses while it waits for its key,
-# headless and in a real window (under Xvfb when there is no display).
+# hueview headless: a whole run (celkit-run with a `tap space` script) timed
+# with hyperfine, and the share of a core it uses while it waits for its key.
+# The window's figures come from bench/window.sh.
 #
 #   bench/hueview.sh [BUILD_DIR] [SECONDS]     (defaults: build, 10)
 #
-# Needs hyperfine; the window figure also needs Xvfb (or a display).
+# Needs hyperfine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -42,17 +42,3 @@ pids+=($!)
 sleep 1
 core_share "${pids[-1]}"
 
-echo "== waiting for its key, in the window (target < 1 %)"
-if [[ -z "${DISPLAY:-}" ]]; then
-  command -v Xvfb >/dev/null || { echo "no display and no Xvfb: skipped"; exit 0; }
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  read -r -u "$fd" number
-  export DISPLAY=":$number"
-  echo "(Xvfb on $DISPLAY)"
-fi
-"$build/hueview" test.pal &
-pids+=($!)
-sleep 2
-core_share "${pids[-1]}"

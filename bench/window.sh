@@ -8,19 +8,21 @@
 #   - waiting: the share of a core each uses while it waits for a key, all of
 #     them started together and measured over the same IDLE_S seconds.
 #
-#   bench/window.sh [BUILD_DIR] [RUNS] [IDLE_S] [HELPER_DIR]
-#       defaults: build, 11, 20, BUILD_DIR/bench/ref
+#   bench/window.sh [BUILD_DIR] [RUNS] [IDLE_S] [OTHER_BUILD_DIR]
+#       defaults: build, 11, 20; OTHER_BUILD_DIR (an older build, say) has
+#       its graphical programs measured in the same run, as "<name> (other
+#       build)"
 #
-# HELPER_DIR holds first_frame and plain_window (built with
-# -DCELKIT_BENCH=ON); give it to measure an older build's programs.  A
-# graphical program not built yet is skipped with a notice.  Needs Xvfb and
-# ImageMagick.
+# BUILD_DIR must be configured with -DCELKIT_BENCH=ON (bench/ref/first_frame
+# and plain_window).  A graphical program not built yet is skipped with a
+# notice.  Needs Xvfb and ImageMagick.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-11}
 idle_s=${3:-20}
-helpers=$(cd "${4:-$build/bench/ref}" && pwd)
+other=${4:+$(cd "$4" && pwd)}
+helpers=$build/bench/ref
 work=/dev/shm/celkit-bench-window-$$
 pids=()
 cleanup() {
@@ -45,11 +47,15 @@ for i in $(seq 0 23); do cp "$build/art/walk_$i.pcc" "walk_$i.pcc"; done
 "$build/cutreel" walk_ walk.ani 24 >/dev/null
 
 # name|command: each program waits for a key once its picture is up.
-candidates=(
-  "hueview|$build/hueview test.pal"
-  "grabcel|$build/grabcel title.pcx"
-  "celview|$build/celview walk.spr game.pal"
-  "reelrun|$build/reelrun walk.ani game.pal"
+graphical() { # DIR LABEL-SUFFIX
+  echo "hueview$2|$1/hueview test.pal"
+  echo "grabcel$2|$1/grabcel title.pcx"
+  echo "celview$2|$1/celview walk.spr game.pal"
+  echo "reelrun$2|$1/reelrun walk.ani game.pal"
+}
+mapfile -t candidates < <(graphical "$build" "")
+[[ -n "$other" ]] && mapfile -t -O "${#candidates[@]}" candidates < <(graphical "$other" " (other build)")
+candidates+=(
   "display (ImageMagick)|display title.pcx"
   "plain SDL window surface|$helpers/plain_window"
 )
@@ -92,11 +98,15 @@ for ((run = 0; run < runs; ++run)); do
     [[ -n "$ms" ]] && echo "$ms" >>"$work/ff.$i"
   done
 done
+plain=$(($(printf '%s\n' "${names[@]}" | grep -n '^plain SDL' | cut -d: -f1) - 1))
+plain_ms=$(median <"$work/ff.$plain")
 for i in "${!names[@]}"; do
   if [[ -s "$work/ff.$i" ]]; then
-    first[$i]="$(median <"$work/ff.$i") ms ($(sort -n "$work/ff.$i" | head -1)–$(sort -n "$work/ff.$i" | tail -1))"
+    ms=$(median <"$work/ff.$i")
+    ratio=$(awk -v a="$ms" -v b="$plain_ms" 'BEGIN { printf "%.2f", a / b }')
+    first[$i]="$ms ms ($(sort -n "$work/ff.$i" | head -1)–$(sort -n "$work/ff.$i" | tail -1)) | $ratio ×"
   else
-    first[$i]="no frame seen"
+    first[$i]="no frame seen | –"
   fi
 done
 
@@ -114,8 +124,8 @@ sleep 2
 before=()
 for pid in "${waiting[@]}"; do before+=("$(ticks "$pid")"); done
 sleep "$idle_s"
-echo "| program | first frame, median (fastest–slowest) | waiting for a key: share of a core |"
-echo "|---|---|---|"
+echo "| program | first frame, median (fastest–slowest) | × the plain SDL program | waiting for a key: share of a core |"
+echo "|---|---|---|---|"
 for i in "${!names[@]}"; do
   pid=${waiting[$i]}
   if [[ -r /proc/$pid/stat ]]; then

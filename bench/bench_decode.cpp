@@ -2,9 +2,17 @@
 // picture of long runs and one of noise, beside memset and memcpy of the
 // same 65535 bytes measured in the same run.  Bytes per second are output
 // bytes.
+//
+// Every buffer here starts on a page of its own, so the expansion and its
+// yardsticks meet the same placement.  Two heap blocks of 65535 bytes would
+// lie 16 bytes apart modulo 4 KiB, where a processor may stall loads that
+// seem to hit the stores just made (4K aliasing): the yardstick would then
+// measure the placement, not the copy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -13,6 +21,20 @@
 namespace {
 
 constexpr std::size_t kOut = kPictureBufferBytes;
+constexpr std::align_val_t kPage {4096};
+
+struct PageFree {
+    void operator()(uchar* p) const { ::operator delete[](p, kPage); }
+};
+using PageBytes = std::unique_ptr<uchar[], PageFree>;
+
+// `bytes` bytes of `value` from the start of a page.
+PageBytes page_bytes(std::size_t bytes, uchar value)
+{
+    PageBytes block(static_cast<uchar*>(::operator new[](bytes, kPage)));
+    std::memset(block.get(), value, bytes);
+    return block;
+}
 
 // Runs of 63 pixels: two data bytes each.
 std::vector<uchar> long_runs()
@@ -43,9 +65,11 @@ std::vector<uchar> noise()
 
 void expand(benchmark::State& state, const std::vector<uchar>& data)
 {
-    std::vector<uchar> out(kOut);
+    const PageBytes in = page_bytes(data.size(), 0);
+    std::memcpy(in.get(), data.data(), data.size());
+    const PageBytes out = page_bytes(kOut, 0);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pcx_expand(data.data(), data.size(), out.data(), out.size()));
+        benchmark::DoNotOptimize(pcx_expand(in.get(), data.size(), out.get(), kOut));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kOut));
@@ -63,10 +87,10 @@ void BM_Expand_Noise(benchmark::State& state)
 
 void BM_Memset(benchmark::State& state)
 {
-    std::vector<uchar> out(kOut);
+    const PageBytes out = page_bytes(kOut, 0);
     uchar v = 0;
     for (auto _ : state) {
-        std::memset(out.data(), ++v, out.size());
+        std::memset(out.get(), ++v, kOut);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kOut));
@@ -74,10 +98,10 @@ void BM_Memset(benchmark::State& state)
 
 void BM_Memcpy(benchmark::State& state)
 {
-    std::vector<uchar> in(kOut, 7);
-    std::vector<uchar> out(kOut);
+    const PageBytes in = page_bytes(kOut, 7);
+    const PageBytes out = page_bytes(kOut, 0);
     for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), out.size());
+        std::memcpy(out.get(), in.get(), kOut);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kOut));

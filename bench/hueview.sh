@@ -24,7 +24,10 @@ printf 'tap space\n' >tap.keys
 ticks=$(getconf CLK_TCK)
 
 echo "== whole run: celkit-run --keys tap.keys hueview test.pal (target < 100 ms)"
-hyperfine --warmup 5 --runs 50 -N "$build/celkit-run --keys tap.keys --dump $work/d.bin hueview test.pal"
+hyperfine --warmup 5 --runs 50 -N --style none --export-json "$work/run.json" \
+  "$build/celkit-run --keys tap.keys --dump $work/d.bin hueview test.pal" >/dev/null
+/usr/bin/python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"][0]
+print("median %.1f ms (%.1f–%.1f) of %d runs" % (r["median"] * 1e3, r["min"] * 1e3, r["max"] * 1e3, len(r["times"])))' "$work/run.json"
 
 # Prints the share of one core that process $1 used over $seconds seconds.
 core_share() {

@@ -107,6 +107,11 @@ void HeadlessHost::run_script()
 void HeadlessHost::run_command(const Command& cmd)
 {
     const std::string where = options_.script_path + ":" + std::to_string(cmd.line);
+    if (cmd.op != Op::wait && cmd.op != Op::type) {
+        // Keys go to a program that is ready for them (its handler installed,
+        // its loop asleep), screens are taken of a program at rest.
+        wait_settled();
+    }
     switch (cmd.op) {
     case Op::tap:
         send(pc::make_bytes(cmd.key));
@@ -135,7 +140,6 @@ void HeadlessHost::run_command(const Command& cmd)
         break;
     case Op::shot:
     case Op::dump:
-        wait_settled();
         if (!write_screen(cmd.text, cmd.op == Op::shot, where)) {
             abandon(1, "");
         }

@@ -7,6 +7,8 @@
 # Needs hyperfine and the sample art of the build (BUILD_DIR/art/title.pcx).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/median.sh
+source "$root/bench/median.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 work=/dev/shm/celkit-bench-grabcel-$$
 trap 'rm -rf "$work"' EXIT
@@ -31,4 +33,4 @@ tap space
 tap esc
 KEYS
 echo "== whole run: celkit-run --keys save.keys grabcel title.pcx (target < 200 ms)"
-hyperfine --warmup 3 --runs 30 -N "$build/celkit-run --keys save.keys grabcel title.pcx"
+hyperfine_median 30 "$build/celkit-run --keys save.keys grabcel title.pcx"

@@ -8,6 +8,8 @@
 # Needs hyperfine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/median.sh
+source "$root/bench/median.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-10}
 work=/dev/shm/celkit-bench-hueview-$$
@@ -24,10 +26,7 @@ printf 'tap space\n' >tap.keys
 ticks=$(getconf CLK_TCK)
 
 echo "== whole run: celkit-run --keys tap.keys hueview test.pal (target < 100 ms)"
-hyperfine --warmup 5 --runs 50 -N --style none --export-json "$work/run.json" \
-  "$build/celkit-run --keys tap.keys --dump $work/d.bin hueview test.pal" >/dev/null
-/usr/bin/python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"][0]
-print("median %.1f ms (%.1f–%.1f) of %d runs" % (r["median"] * 1e3, r["min"] * 1e3, r["max"] * 1e3, len(r["times"])))' "$work/run.json"
+hyperfine_median 50 "$build/celkit-run --keys tap.keys --dump $work/d.bin hueview test.pal"
 
 # Prints the share of one core that process $1 used over $seconds seconds.
 core_share() {

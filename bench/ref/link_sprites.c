@@ -2,7 +2,7 @@
  * <prefix>0.spr ... <prefix>N-1.spr (4 bytes of sizes, then the pixels) into
  * a buffer of its own, then writes the animation: the count, then each
  * sprite's record, through a 64 KiB buffer; releases the buffers at the end,
- * as celreel's sprites are.
+ * as celreel's sprites are; prints celreel's console text.
  *
  *   link_sprites <prefix> <anifile> <count> */
 #include <string.h>
@@ -57,6 +57,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: link_sprites <prefix> <anifile> <count>\n");
         return 1;
     }
+    ref_banner("CELREEL - sprites to animation linker");
+    printf("Making Ani File ... \n");
     const int count = atoi(argv[3]);
     struct frame* frames = calloc((size_t)(count > 0 ? count : 1), sizeof *frames);
     const size_t prefix_bytes = strlen(argv[1]);

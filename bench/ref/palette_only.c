@@ -1,7 +1,8 @@
 /* palette_only: the yardstick for huegrab.  Reads the 128-byte header and the
  * last 768 bytes of a PCX picture, takes the file only when its first byte is
  * 0x0A and it is longer than 897 bytes, and writes the palette, each byte
- * shifted right by two as a signed 8-bit value, as a 768-byte file.
+ * shifted right by two as a signed 8-bit value, as a 768-byte file, with
+ * huegrab's console text.
  *
  *   palette_only <pcxfile> <palfile> */
 #include "ref_output.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: palette_only <pcxfile> <palfile>\n");
         return 1;
     }
+    ref_banner("HUEGRAB - palette extractor");
     const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
     unsigned char header[128];
     if (in < 0 || pread(in, header, sizeof header, 0) < 1 || header[0] != 0x0A) {

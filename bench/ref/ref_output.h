@@ -1,6 +1,7 @@
-/* What the reference programs share: the output as celkit's converters make
- * it, written beside the target under a temporary name and renamed over it
- * once complete. */
+/* What the reference programs share: the console text and the output as
+ * celkit's converters make them: a three-line banner first, the output
+ * written beside the target under a temporary name and renamed over it once
+ * complete. */
 #ifndef REF_OUTPUT_H
 #define REF_OUTPUT_H
 
@@ -10,6 +11,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+/* The banner: a title, a copyright line and a credit. */
+static void ref_banner(const char* title)
+{
+    printf("%s\n%s\n%s\n\n", title, "Copyright (C) the celkit authors",
+        "Written by the celkit authors for the celkit picture toolchain");
+}
 
 /* Opens a temporary file beside `target` (its name in `temp`); -1 on failure. */
 static int ref_create(const char* target, char* temp, size_t temp_bytes)

@@ -23,13 +23,8 @@ void widen_row(
     const std::uint8_t* src, const std::uint32_t table[kDacEntries], std::uint32_t* dest, int scale)
 {
     if (scale == 1) {
-        for (int x = 0; x < kScreenWidth; x += 8) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, src + x, sizeof eight);
-            for (int k = 0; k < 8; ++k) {
-                dest[x + k] = table[eight & 0xFF];
-                eight >>= 8;
-            }
+        for (int x = 0; x < kScreenWidth; ++x) {
+            dest[x] = table[src[x]];
         }
     } else if (scale == 2) {
         for (int x = 0; x < kScreenWidth; ++x) {

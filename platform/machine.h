@@ -29,8 +29,9 @@ public:
 void set_host(Host* host);
 Host* host();
 
-// Ends the program with `status`: flushes standard output and hands over to
-// the host, or exits the process when there is none.
+// Ends the program with `status`: runs the program's exit routines
+// (add_exit_routine), flushes standard output and hands over to the host,
+// or exits the process when there is none.
 [[noreturn]] void terminate(int status);
 
 // Flushes standard output unless another thread is in the middle of writing

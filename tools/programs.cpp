@@ -5,6 +5,7 @@ int cutreel_main(int argc, char** argv);
 int celreel_main(int argc, char** argv);
 int huegrab_main(int argc, char** argv);
 int hueview_main(int argc, char** argv);
+int celview_main(int argc, char** argv);
 
 namespace celkit {
 namespace {
@@ -17,6 +18,7 @@ constexpr ProgramInfo kPrograms[] = {
     {"celreel", &celreel_main, false},
     {"huegrab", &huegrab_main, false},
     {"hueview", &hueview_main, true},
+    {"celview", &celview_main, true},
 };
 
 } // namespace

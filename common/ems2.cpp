@@ -39,7 +39,7 @@ void SetEms(std::int16_t needed_pages)
     Used_Pages = new std::int16_t[static_cast<std::uint16_t>(needed_pages)]();
     Available_Pages = needed_pages;
     // From here on the pages go back however the program ends.
-    add_exit_routine(&CloseEms);
+    rtl::atexit(&CloseEms);
     if (map_expanded_memory_pages(EMM_handle, 0, 0) == 0) {
         manager_failed("mapping page 0");
     }

@@ -5,29 +5,27 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/runtime.h"
-
 namespace pc {
 namespace {
 Host* g_host = nullptr;
+std::vector<void (*)()> g_end_hooks; // program thread only
+} // namespace
 
-std::vector<void (*)()>& exit_routines()
+void at_program_end(void (*hook)())
 {
-    static std::vector<void (*)()> routines;
-    return routines;
-}
-
-// Runs the exit routines, newest first, each once.
-void run_exit_routines()
-{
-    std::vector<void (*)()>& routines = exit_routines();
-    while (!routines.empty()) {
-        void (*routine)() = routines.back();
-        routines.pop_back();
-        routine();
+    if (std::find(g_end_hooks.begin(), g_end_hooks.end(), hook) == g_end_hooks.end()) {
+        g_end_hooks.push_back(hook);
     }
 }
-} // namespace
+
+void run_program_end_hooks()
+{
+    std::vector<void (*)()> hooks;
+    hooks.swap(g_end_hooks);
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+        (*it)();
+    }
+}
 
 void set_host(Host* h)
 {
@@ -41,7 +39,7 @@ Host* host()
 
 void terminate(int status)
 {
-    run_exit_routines();
+    run_program_end_hooks();
     std::fflush(stdout);
     if (g_host != nullptr) {
         g_host->on_terminate(status);
@@ -58,11 +56,3 @@ void flush_stdout_if_free()
 }
 
 } // namespace pc
-
-void add_exit_routine(void (*routine)())
-{
-    std::vector<void (*)()>& routines = pc::exit_routines();
-    if (std::find(routines.begin(), routines.end(), routine) == routines.end()) {
-        routines.push_back(routine);
-    }
-}

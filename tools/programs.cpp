@@ -7,6 +7,7 @@ int huegrab_main(int argc, char** argv);
 int grabcel_main(int argc, char** argv);
 int hueview_main(int argc, char** argv);
 int celview_main(int argc, char** argv);
+int reelrun_main(int argc, char** argv);
 
 namespace celkit {
 namespace {
@@ -21,6 +22,7 @@ constexpr ProgramInfo kPrograms[] = {
     {"grabcel", &grabcel_main, true},
     {"hueview", &hueview_main, true},
     {"celview", &celview_main, true},
+    {"reelrun", &reelrun_main, true},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/emm.h"
 #include "platform/keyboard.h"
 #include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
@@ -65,11 +66,21 @@ void HeadlessHost::finish(int status)
     watchdog_.join();
     pc::keyboard_stop();
     std::fflush(stdout);
+    report_pages_left();
     const bool shot_ok
         = options_.shot_path.empty() || write_screen(options_.shot_path, true, "--shot");
     const bool dump_ok
         = options_.dump_path.empty() || write_screen(options_.dump_path, false, "--dump");
     std::exit(shot_ok && dump_ok ? status : 1);
+}
+
+void HeadlessHost::report_pages_left() const
+{
+    // On the PC such pages stayed lost until the next boot.
+    if (const std::uint16_t pages = pc::ems_allocated_pages(); pages > 0) {
+        std::fprintf(stderr, "celkit-run: %s ended with %u expanded-memory pages still allocated\n",
+            options_.program.c_str(), pages);
+    }
 }
 
 void HeadlessHost::on_mode_set()
@@ -109,6 +120,9 @@ void HeadlessHost::run_command(const Command& cmd)
     const std::string where = options_.script_path + ":" + std::to_string(cmd.line);
     switch (cmd.op) {
     case Op::tap:
+        // A key sent before the program is ready would reach the BIOS
+        // instead of a polling program's handler, and be lost to it.
+        wait_settled();
         send(pc::make_bytes(cmd.key));
         wait_settled();
         send(pc::break_bytes(cmd.key));
@@ -162,6 +176,7 @@ void HeadlessHost::type_text(const std::string& text)
 
 void HeadlessHost::hold_key(const Command& cmd)
 {
+    wait_settled(); // as for tap: the program is ready for the key
     const auto start = std::chrono::steady_clock::now();
     send(pc::make_bytes(cmd.key));
     wait_settled();

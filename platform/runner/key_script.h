@@ -1,7 +1,7 @@
 // The key script of the headless runner: one command a line.
 //
-//   tap KEY        press KEY, wait until the program has taken it, release
-//                  it, wait again
+//   tap KEY        wait until the program is ready for it, press KEY, wait
+//                  until the program has taken it, release it, wait again
 //   hold KEY MS [DELAY [RATE]]
 //                  hold KEY down for MS milliseconds with the keyboard's
 //                  typematic repeat: the make code again after DELAY ms

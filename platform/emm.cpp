@@ -79,7 +79,7 @@ private:
     std::size_t store_bytes_ = 0;
     bool in_place_ = false;
     std::uint16_t total_ = 0;
-    std::vector<std::uint32_t> free_; // free slots, the lowest last
+    std::vector<std::uint32_t> free_; // free slots, the next to hand out last
     std::array<std::optional<std::vector<std::uint32_t>>, kHandles> handles_ {};
     std::array<std::int64_t, kEmsPhysicalPages> shown_ {kNothing, kNothing, kNothing, kNothing};
     std::optional<Failure> fail_;
@@ -257,9 +257,8 @@ std::uint8_t Manager::deallocate(std::uint16_t handle)
     }
     for (auto it = pages->rbegin(); it != pages->rend(); ++it) {
         discard(*it);
-        free_.push_back(*it);
+        free_.push_back(*it); // handed out again first, lowest first
     }
-    std::sort(free_.begin(), free_.end(), std::greater<>()); // the lowest last
     handles_[handle].reset();
     return ems_status::ok;
 }
@@ -273,7 +272,7 @@ bool Manager::show(std::uint16_t p, std::int64_t slot)
     if (in_place_) {
         void* mapped = slot == kNothing ? MAP_FAILED
                                         : ::mmap(at, kEmsPageBytes, PROT_READ | PROT_WRITE,
-                                            MAP_SHARED | MAP_FIXED, fd_,
+                                            MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_,
                                             static_cast<off_t>(slot) * kEmsPageBytes);
         if (mapped == MAP_FAILED) {
             // Nothing, or a mapping that failed: anonymous zero pages, which

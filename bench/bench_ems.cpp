@@ -65,24 +65,34 @@ const std::string& ani_path()
     return file.path;
 }
 
-// The screen set, a manager installed and 20 pages reserved.
-void machine()
+// The screen set, a manager installed (mapping its pages in place, or
+// copying them when `copy`) and 20 pages reserved.
+void machine(bool copy = false)
 {
-    static const bool ready = [] {
-        pc::ems_install(pc::kEmsDefaultPages);
+    static const bool screen = [] {
         initSuperVGA();
         setSuperVGAMode(kMode640x480x256);
         return true;
     }();
-    (void)ready;
+    (void)screen;
     CloseEms();
+    if (!pc::ems_installed() || pc::ems_maps_in_place() == copy) {
+        pc::ems_install(
+            pc::kEmsDefaultPages, copy ? pc::EmsMapping::copy : pc::EmsMapping::in_place);
+    }
     SetEms(20);
 }
 
+// The mapping a benchmark's argument names: 0 in place, 1 copying.
+const char* mapping_label(benchmark::State& state)
+{
+    return state.range(0) == 0 ? "in place" : "copying";
+}
+
 struct Loaded {
-    Loaded()
+    explicit Loaded(bool copy = false)
     {
-        machine();
+        machine(copy);
         ani.Load_Ems(ani_path().c_str());
     }
     ~Loaded()
@@ -107,7 +117,8 @@ BENCHMARK(BM_PutSprite_Fast_64x64);
 // `next(i)`: the frame of put i.
 template <typename Next> void put_ems(benchmark::State& state, Next next)
 {
-    Loaded loaded;
+    Loaded loaded(state.range(0) != 0);
+    state.SetLabel(mapping_label(state));
     loaded.ani.Move(130, 130);
     std::int16_t i = 0;
     for (auto _ : state) {
@@ -122,21 +133,21 @@ void BM_Put_Ems_64x64_same_frame(benchmark::State& state)
 {
     put_ems(state, [](std::int16_t) { return std::int16_t {0}; });
 }
-BENCHMARK(BM_Put_Ems_64x64_same_frame);
+BENCHMARK(BM_Put_Ems_64x64_same_frame)->Arg(0)->Arg(1);
 
 // The frames in turn, as reelrun steps: a new page every fourth frame.
 void BM_Put_Ems_64x64_frames_in_turn(benchmark::State& state)
 {
     put_ems(state, [](std::int16_t i) { return i; });
 }
-BENCHMARK(BM_Put_Ems_64x64_frames_in_turn);
+BENCHMARK(BM_Put_Ems_64x64_frames_in_turn)->Arg(0)->Arg(1);
 
 // Frames 0 and 4 in turn: a page mapped on every put, the worst case.
 void BM_Put_Ems_64x64_new_page_each_put(benchmark::State& state)
 {
     put_ems(state, [](std::int16_t i) { return static_cast<std::int16_t>((i & 1) * 4); });
 }
-BENCHMARK(BM_Put_Ems_64x64_new_page_each_put);
+BENCHMARK(BM_Put_Ems_64x64_new_page_each_put)->Arg(0)->Arg(1);
 
 std::int64_t file_bytes()
 {
@@ -147,9 +158,10 @@ void BM_Load_Ems_79_frames(benchmark::State& state)
 {
     const std::string& path = ani_path();
     Ani ani;
+    state.SetLabel(mapping_label(state));
     for (auto _ : state) {
         state.PauseTiming(); // fresh pages for each load: not part of it
-        machine();
+        machine(state.range(0) != 0);
         state.ResumeTiming();
         ani.Load_Ems(path.c_str());
         benchmark::ClobberMemory();
@@ -158,7 +170,7 @@ void BM_Load_Ems_79_frames(benchmark::State& state)
     CloseEms();
     state.SetBytesProcessed(state.iterations() * file_bytes());
 }
-BENCHMARK(BM_Load_Ems_79_frames);
+BENCHMARK(BM_Load_Ems_79_frames)->Arg(0)->Arg(1);
 
 // Opening the file and reading its bytes into a buffer in one read.
 void BM_read_79_frames(benchmark::State& state)

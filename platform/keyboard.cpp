@@ -393,7 +393,12 @@ void halt_until_interrupt()
     lock.unlock();
     pc::tell_host_waiting(true);
     lock.lock();
-    g_kb.changed.wait(lock, [] { return g_kb.delivered != g_kb.seen || !g_kb.running; });
+    // Bytes queued together (a key's make code and its prefix, a script's
+    // burst) all come in before the loop runs again.
+    g_kb.changed.wait(lock, [] {
+        const bool burst_over = g_kb.queue.empty() || g_kb.queue.front().after_turn;
+        return (g_kb.delivered != g_kb.seen && burst_over) || !g_kb.running;
+    });
     g_kb.idle = false;
     g_kb.seen = g_kb.delivered;
     lock.unlock();

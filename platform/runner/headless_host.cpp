@@ -118,11 +118,13 @@ void HeadlessHost::run_script()
 void HeadlessHost::run_command(const Command& cmd)
 {
     const std::string where = options_.script_path + ":" + std::to_string(cmd.line);
+    if (cmd.op != Op::wait && cmd.op != Op::type) {
+        // Keys go to a program that is ready for them (its handler installed,
+        // its loop asleep), screens are taken of a program at rest.
+        wait_settled();
+    }
     switch (cmd.op) {
     case Op::tap:
-        // A key sent before the program is ready would reach the BIOS
-        // instead of a polling program's handler, and be lost to it.
-        wait_settled();
         send(pc::make_bytes(cmd.key));
         wait_settled();
         send(pc::break_bytes(cmd.key));
@@ -149,7 +151,6 @@ void HeadlessHost::run_command(const Command& cmd)
         break;
     case Op::shot:
     case Op::dump:
-        wait_settled();
         if (!write_screen(cmd.text, cmd.op == Op::shot, where)) {
             abandon(1, "");
         }
@@ -176,7 +177,6 @@ void HeadlessHost::type_text(const std::string& text)
 
 void HeadlessHost::hold_key(const Command& cmd)
 {
-    wait_settled(); // as for tap: the program is ready for the key
     const auto start = std::chrono::steady_clock::now();
     send(pc::make_bytes(cmd.key));
     wait_settled();

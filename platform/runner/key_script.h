@@ -1,7 +1,7 @@
 // The key script of the headless runner: one command a line.
 //
-//   tap KEY        wait until the program is ready for it, press KEY, wait
-//                  until the program has taken it, release it, wait again
+//   tap KEY        press KEY, wait until the program has taken it, release
+//                  it, wait again
 //   hold KEY MS [DELAY [RATE]]
 //                  hold KEY down for MS milliseconds with the keyboard's
 //                  typematic repeat: the make code again after DELAY ms
@@ -16,7 +16,10 @@
 //   shot FILE.png  the screen as a PNG, at a quiet point
 //   dump FILE      page 0 and the colour table raw, at a quiet point
 //
-// "Taken" means the program has settled: it sleeps in its polling loop's
+// Every command but `wait` and `type` first waits until the program has
+// settled, so keys reach a program that is ready for them and the bytes of
+// one command arrive together, before its loop runs again.  "Taken" and
+// "settled" mean: it sleeps in its polling loop's
 // idle routine after a whole turn with the key, or waits for console input
 // with every key read, or has ended.  So a script gives the same screens on
 // every run, however loaded the machine.

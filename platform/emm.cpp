@@ -97,8 +97,8 @@ bool Manager::open(std::uint16_t pages, EmsMapping mapping)
     if (store_bytes_ > 0) {
         void* view = in_place_
             ? ::mmap(nullptr, store_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
-            : ::mmap(nullptr, store_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                -1, 0);
+            : ::mmap(
+                nullptr, store_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (view == MAP_FAILED) {
             return false;
         }
@@ -134,8 +134,8 @@ void Manager::close()
 
 std::uint16_t Manager::open_handles() const
 {
-    return static_cast<std::uint16_t>(
-        std::count_if(handles_.begin(), handles_.end(), [](const auto& h) { return h.has_value(); }));
+    return static_cast<std::uint16_t>(std::count_if(
+        handles_.begin(), handles_.end(), [](const auto& h) { return h.has_value(); }));
 }
 
 const std::vector<std::uint32_t>* Manager::pages_of(std::uint16_t handle) const
@@ -294,8 +294,8 @@ bool Manager::show(std::uint16_t p, std::int64_t slot)
         // A page shown in another physical page too: take its newest bytes.
         for (std::uint16_t q = 0; q < kEmsPhysicalPages; ++q) {
             if (q != p && shown_[q] == slot) {
-                std::memcpy(slot_bytes(static_cast<std::uint32_t>(slot)), physical(q),
-                    kEmsPageBytes);
+                std::memcpy(
+                    slot_bytes(static_cast<std::uint32_t>(slot)), physical(q), kEmsPageBytes);
             }
         }
         std::memcpy(at, slot_bytes(static_cast<std::uint32_t>(slot)), kEmsPageBytes);

@@ -6,7 +6,8 @@
 
 #include "fileio/infile.h"
 
-std::string read_le16(const InFile& file, std::uint64_t offset, const char* what, std::int16_t& value)
+std::string read_le16(
+    const InFile& file, std::uint64_t offset, const char* what, std::int16_t& value)
 {
     unsigned char bytes[2] = {};
     const long got = file.read_at(bytes, sizeof bytes, offset);

@@ -21,7 +21,8 @@ struct SpriteSizes {
 // Reads a little-endian 16-bit value at `offset` of `file` into `value`.
 // Empty on success, else why not ("ends at byte N before ...", or errno's
 // reason); `what` names the value for the message.
-std::string read_le16(const InFile& file, std::uint64_t offset, const char* what, std::int16_t& value);
+std::string read_le16(
+    const InFile& file, std::uint64_t offset, const char* what, std::int16_t& value);
 
 // Reads the two sizes at `offset`.  Empty on success, else why not.
 std::string read_sprite_sizes(const InFile& file, std::uint64_t offset, SpriteSizes& sizes);

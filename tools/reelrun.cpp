@@ -35,14 +35,14 @@ void check_shown_whole(const char* anifile)
     if (ani.frames < 1) {
         Error((std::string(anifile) + ": holds " + std::to_string(ani.frames)
             + " frames; there is no frame to show")
-                .c_str());
+                  .c_str());
     }
     const Sprite& first = ani.Sprites[0];
     if (first.xsize > kMostWidth || first.ysize > kMostHeight) {
         char text[200] = {};
         std::snprintf(text, sizeof text,
-            "%s: its frames are %d x %d; at (130, 130) at most %d x %d fit on the screen",
-            anifile, first.xsize, first.ysize, kMostWidth, kMostHeight);
+            "%s: its frames are %d x %d; at (130, 130) at most %d x %d fit on the screen", anifile,
+            first.xsize, first.ysize, kMostWidth, kMostHeight);
         Error(text);
     }
 }

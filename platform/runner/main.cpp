@@ -131,8 +131,8 @@ int main(int argc, char** argv)
 {
     CommandLine cl = parse_command_line(argc, argv);
     if (cl.ems_pages >= 0 && !pc::ems_install(static_cast<std::uint16_t>(cl.ems_pages))) {
-        std::fprintf(stderr, "celkit-run: cannot set up %d pages of expanded memory\n",
-            cl.ems_pages);
+        std::fprintf(
+            stderr, "celkit-run: cannot set up %d pages of expanded memory\n", cl.ems_pages);
         return 1;
     }
     if (!cl.keys_path.empty()) {

@@ -28,8 +28,8 @@ protected:
 
 TEST_F(Celview, ShowsTheSpriteAndBothNamesUntilAKey)
 {
-    const auto r = folder_.run({"--dump", "d.bin", "celview", "walk0.spr", "game.pal"},
-        "dump waiting.bin\ntap space\n");
+    const auto r = folder_.run(
+        {"--dump", "d.bin", "celview", "walk0.spr", "game.pal"}, "dump waiting.bin\ntap space\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -54,8 +54,7 @@ TEST_F(Celview, EmptySpriteAndLongNames)
     // "Palette:", which is drawn over it.
     for (const std::string name : {"empty.spr", "a_long_sprite_name.spr"}) {
         folder_.write(name, name == "empty.spr" ? Bytes {0, 0, 0, 0} : folder_.file("walk0.spr"));
-        const auto r
-            = folder_.run({"--dump", "d.bin", "celview", name, "game.pal"}, "tap enter\n");
+        const auto r = folder_.run({"--dump", "d.bin", "celview", name, "game.pal"}, "tap enter\n");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(dump_page(folder_.file("d.bin")) == expected(name, "game.pal")) << name;
     }
@@ -67,8 +66,8 @@ TEST_F(Celview, UsageTextForAnyOtherArgumentCount)
                               "Copyright (C) the celkit authors\n"
                               "Written by the celkit authors for the celkit picture toolchain"
                               "\n\nUsage:celview <sprfile> <palfile>";
-    for (const std::vector<std::string>& args : {std::vector<std::string> {},
-             {"walk0.spr"}, {"walk0.spr", "game.pal", "more"}}) {
+    for (const std::vector<std::string>& args :
+        {std::vector<std::string> {}, {"walk0.spr"}, {"walk0.spr", "game.pal", "more"}}) {
         std::vector<std::string> full = {"--dump", "d.bin", "celview"};
         full.insert(full.end(), args.begin(), args.end());
         const auto r = folder_.run(full);

@@ -17,8 +17,9 @@ Bytes solid_frames(int count, int w, int h)
 {
     Bytes b = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
     for (int f = 0; f < count; ++f) {
-        b.insert(b.end(), {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-                              static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8)});
+        b.insert(b.end(),
+            {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+                static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8)});
         b.insert(b.end(), static_cast<std::size_t>(w) * h, static_cast<std::uint8_t>(f + 1));
     }
     return b;
@@ -71,8 +72,8 @@ TEST_F(Reelrun, EscBeforeAnySpaceAndAOneFrameAnimation)
     EXPECT_TRUE(dump_page(folder_.file("end.bin")) == expected("walk.ani", 0));
 
     folder_.write("one.ani", solid_frames(1, 10, 10));
-    r = folder_.run({"--dump", "end.bin", "reelrun", "one.ani", "game.pal"},
-        "tap space\ntap space\ntap esc\n");
+    r = folder_.run(
+        {"--dump", "end.bin", "reelrun", "one.ani", "game.pal"}, "tap space\ntap space\ntap esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dump_page(folder_.file("end.bin")) == expected("one.ani", 0));
 }
@@ -87,15 +88,16 @@ TEST_F(Reelrun, HeldSpaceStepsOnceForEachRepeat)
     const auto r = folder_.run(
         {"--dump", "end.bin", "reelrun", "walk.ani", "game.pal"}, "hold space 1000\ntap esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(dump_page(folder_.file("end.bin")) == expected("walk.ani", static_cast<int>(steps)));
+    EXPECT_TRUE(
+        dump_page(folder_.file("end.bin")) == expected("walk.ani", static_cast<int>(steps)));
 }
 
 TEST_F(Reelrun, SeventyNineFramesOfSixtyFourSquareFitTheTwentyPages)
 {
     folder_.write("79.ani", solid_frames(79, 64, 64));
     folder_.write("80.ani", solid_frames(80, 64, 64));
-    auto r = folder_.run({"--dump", "end.bin", "reelrun", "79.ani", "game.pal"},
-        "tap space\ntap space\ntap esc\n");
+    auto r = folder_.run(
+        {"--dump", "end.bin", "reelrun", "79.ani", "game.pal"}, "tap space\ntap space\ntap esc\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dump_page(folder_.file("end.bin")) == expected("79.ani", 2));
 

@@ -49,8 +49,8 @@ Picture record_at(const Bytes& file, std::size_t& at)
     p.w = le16(file, at);
     p.h = le16(file, at + 2);
     const std::size_t bytes = static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h);
-    p.pixels.assign(file.begin() + static_cast<long>(at + 4),
-        file.begin() + static_cast<long>(at + 4 + bytes));
+    p.pixels.assign(
+        file.begin() + static_cast<long>(at + 4), file.begin() + static_cast<long>(at + 4 + bytes));
     at += 4 + bytes;
     return p;
 }

@@ -569,9 +569,8 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
     EXPECT_LE(cpu_ticks(reelrun.pid()) - before, 2) << "processor time while idle";
 
     EXPECT_EQ(x("xdotool", {"key", "Escape"}).status, 0);
-    EXPECT_EQ(reelrun.wait(10s), std::optional<int>(0))
-        << "reelrun did not end on Esc; it wrote:\n"
-        << log_text(dir_ / "reelrun.log");
+    EXPECT_EQ(reelrun.wait(10s), std::optional<int>(0)) << "reelrun did not end on Esc; it wrote:\n"
+                                                        << log_text(dir_ / "reelrun.log");
 }
 
 TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)

@@ -168,8 +168,7 @@ TEST_F(AniObject, LoadersRefuseWhatTheyCannotHold)
         bool ems;
         const char* message;
     } cases[] = {
-        {ani_file(2, 200, 100), true,
-            "a.ani: frame 0: 200 x 100 is 20000 pixels, more than 16384"},
+        {ani_file(2, 200, 100), true, "a.ani: frame 0: 200 x 100 is 20000 pixels, more than 16384"},
         {mixed, true,
             "a.ani: frame 1: is 4 x 4, not the 8 x 8 of frame 0 \\(frames in expanded memory must "
             "all have one size\\)"},

@@ -33,8 +33,8 @@ Bytes sprite_record(std::int16_t w, std::int16_t h, int frame, long pixel_bytes)
         static_cast<std::uint8_t>(h & 0xFF), static_cast<std::uint8_t>((h >> 8) & 0xFF)};
     if (w > 0 && h > 0) {
         const Bytes pixels = frame_pixels(w, h, frame);
-        b.insert(b.end(), pixels.begin(),
-            pixel_bytes < 0 ? pixels.end() : pixels.begin() + pixel_bytes);
+        b.insert(
+            b.end(), pixels.begin(), pixel_bytes < 0 ? pixels.end() : pixels.begin() + pixel_bytes);
     }
     return b;
 }

@@ -82,8 +82,8 @@ TEST_F(SpriteObject, LoadEmsRefusals)
         const std::string name = file("s.spr", c.bytes);
         EXPECT_ENDS_WITH_MESSAGE(sprite_.Load_Ems(name.c_str()), c.message);
     }
-    EXPECT_ENDS_WITH_MESSAGE(sprite_.Load_Ems((dir_ / "none.spr").c_str()),
-        "^Can Not Found Sprite File\n$");
+    EXPECT_ENDS_WITH_MESSAGE(
+        sprite_.Load_Ems((dir_ / "none.spr").c_str()), "^Can Not Found Sprite File\n$");
     const std::string small = file("small.spr", sprite_record(2, 2));
     sprite_.Load_Ems(small.c_str());
     EXPECT_ENDS_WITH_MESSAGE(

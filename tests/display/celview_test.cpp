@@ -3,6 +3,8 @@
 // name, the usage text and the two failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/display/hueview_screen.h"
 #include "tests/display/viewer_screen.h"
 
@@ -37,15 +39,13 @@ TEST_F(Celview, ShowsTheSpriteAndBothNamesUntilAKey)
     EXPECT_TRUE(dump_page(dump) == expected("walk0.spr", "game.pal"));
     EXPECT_EQ(dump_table(dump), expected_table(folder_.file("game.pal")));
     EXPECT_EQ(folder_.file("waiting.bin"), dump) << "drawn before it waits for the key";
-    // The figure's background is colour 0, transparent: the screen stays 0
-    // around it, while its own pixels are drawn.
+    // The figure has pixels of 0 (its background) and others: the expected
+    // page leaves the 0s to the screen the mode set left (colour 0).  The
+    // put's transparency over other colours is tested with the objects.
     const Picture p = sprite_picture(folder_.file("walk0.spr"));
-    int transparent = 0;
-    for (int i = 0; i < p.w * p.h; ++i) {
-        transparent += p.pixels[static_cast<std::size_t>(i)] == 0 ? 1 : 0;
-    }
-    EXPECT_GT(transparent, 0);
-    EXPECT_LT(transparent, p.w * p.h);
+    const auto zeros = std::count(p.pixels.begin(), p.pixels.end(), 0);
+    EXPECT_GT(zeros, 0);
+    EXPECT_LT(zeros, static_cast<long>(p.pixels.size()));
 }
 
 TEST_F(Celview, EmptySpriteAndLongNames)

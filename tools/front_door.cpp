@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "svga/extsvga_error.h"
+
 namespace celkit {
 namespace {
 
@@ -118,6 +120,7 @@ const char* version()
 
 std::optional<int> answer_front_door(const char* name, int argc, char** argv)
 {
+    set_program_name(name);
     if (argc != 2) {
         return std::nullopt;
     }

@@ -24,7 +24,8 @@ const char* version();
 // Where argv asks the front door (exactly one argument, "--help" or
 // "--version"), prints the help or "<name> (celkit) <version>" on standard
 // output and returns the status 0; otherwise returns nothing and the
-// program runs as usual.
+// program runs as usual.  Either way `name` becomes the program's name in
+// the library's warnings.
 std::optional<int> answer_front_door(const char* name, int argc, char** argv);
 
 } // namespace celkit

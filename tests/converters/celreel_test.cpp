@@ -103,6 +103,13 @@ TEST_F(Celreel, MissingSpriteEndsBeforeAnimationIsWritten)
     EXPECT_EQ(r.out, kBanner + "Making Ani File ... \nCan Not Found Sprite File");
     EXPECT_EQ(r.err, "celreel: s1.spr: cannot open: No such file or directory\n");
     EXPECT_EQ(get("s.ani"), (Bytes {9}));
+    // A folder of that name is no sprite file either.
+    std::filesystem::create_directory(dir / "s1.spr");
+    const auto folder = run("celreel", {"s", "s.ani", "3"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.out, kBanner + "Making Ani File ... \nCan Not Found Sprite File");
+    EXPECT_EQ(folder.err, "celreel: s1.spr: cannot open: Is a directory\n");
+    EXPECT_EQ(get("s.ani"), (Bytes {9}));
 }
 
 TEST_F(Celreel, RefusedSpriteFiles)

@@ -97,8 +97,10 @@ TEST(TerminalLine, ALastLineWithoutLineEndGetsOneOnATerminal)
         {"cutcel", {}, true},
         // Its usage text already ends in a line end: none added.
         {"celreel", {}, false},
-        // Ended through Error, after the graphics mode was set.
-        {"celkit-run", {"hueview", "missing.pal"}, true},
+        // Ended through Error ("Can Not Found Sprite File").
+        {"celreel", {"none", "none.ani", "1"}, true},
+        // Under the runner.
+        {"celkit-run", {"cutcel"}, true},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;

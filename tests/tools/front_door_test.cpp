@@ -43,12 +43,15 @@ TEST(FrontDoor, HelpAndVersionAnswerWithoutRunningTheProgram)
 {
     for (const celkit::ProgramInfo& p : celkit::programs()) {
         const std::string name = p.name;
-        // Each program on its own, and under the runner, which must not start
-        // it either (no dump written, no "set no graphics mode" note).
-        const std::vector<std::pair<std::string, std::vector<std::string>>> ways = {
-            {name, {}},
+        // Each program on its own (a graphical one is built only with the
+        // window backend), and under the runner, which must not start it
+        // either (no dump written, no "set no graphics mode" note).
+        std::vector<std::pair<std::string, std::vector<std::string>>> ways = {
             {"celkit-run", {"--dump", "d.bin", name}},
         };
+        if (!p.graphical || std::filesystem::exists(testsupport::program_path(name))) {
+            ways.push_back({name, {}});
+        }
         for (const auto& [program, prefix] : ways) {
             testsupport::TempDir dir;
             std::vector<std::string> args = prefix;

@@ -53,10 +53,7 @@ public:
 
     const std::string& path() const { return path_; }
     // The data area: after the header, before the marker and palette.
-    std::vector<uchar> data() const
-    {
-        return {bytes_.begin() + 128, bytes_.end() - 769};
-    }
+    std::vector<uchar> data() const { return {bytes_.begin() + 128, bytes_.end() - 769}; }
 
 private:
     std::string path_;

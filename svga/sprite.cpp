@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/ems.h"
@@ -34,24 +35,36 @@ SpriteLoadReport read_failed()
     return refused(std::string("cannot read: ") + std::strerror(errno));
 }
 
-// Reads the sizes of the sprite file `file`: empty, or why they cannot be
-// read or held (more than `most_bytes` pixels or negative).
-std::string read_sizes(const InFile& file, SpriteSizes& sizes, std::uint32_t most_bytes)
+// Reads the sizes of the sprite file `file`.  Nothing when they can be read
+// and held; else why not: a folder (it opens but holds no sprite file) is
+// as good as not found, and the file is refused when it is too short for
+// them, cannot be read, or its sizes are negative or give more than
+// `most_bytes` pixels.
+std::optional<SpriteLoadReport> read_sizes(
+    const InFile& file, SpriteSizes& sizes, std::uint32_t most_bytes)
 {
     unsigned char header[kSpriteHeaderBytes] = {};
     const long got = file.read_at(header, sizeof header, 0);
+    if (got < 0 && errno == EISDIR) {
+        return SpriteLoadReport {SpriteLoadReport::Status::cannot_open,
+            std::string("cannot open: ") + std::strerror(errno), 0};
+    }
     if (got < 0) {
-        return std::string("cannot read: ") + std::strerror(errno);
+        return read_failed();
     }
     if (got < static_cast<long>(kSpriteHeaderBytes)) {
         char text[160] = {};
         std::snprintf(text, sizeof text,
             "too short for a sprite file: %ld bytes, the sizes alone take 4", got);
-        return text;
+        return refused(text);
     }
     sizes.xsize = static_cast<int16_t>(header[0] | (header[1] << 8));
     sizes.ysize = static_cast<int16_t>(header[2] | (header[3] << 8));
-    return sprite_size_fault(sizes, most_bytes);
+    std::string fault = sprite_size_fault(sizes, most_bytes);
+    if (!fault.empty()) {
+        return refused(std::move(fault));
+    }
+    return std::nullopt;
 }
 
 // Ends the program with "<file>: <what>".
@@ -94,9 +107,8 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
             std::string("cannot open: ") + std::strerror(errno), 0};
     }
     SpriteSizes sizes;
-    const std::string fault = read_sizes(file, sizes, kPictureBufferBytes);
-    if (!fault.empty()) {
-        return refused(fault);
+    if (const auto fault = read_sizes(file, sizes, kPictureBufferBytes)) {
+        return *fault;
     }
     const std::uint32_t bytes = sizes.bytes();
     std::unique_ptr<uchar[]> pixels(new (std::nothrow) uchar[bytes == 0 ? 1 : bytes]());
@@ -141,9 +153,11 @@ void Sprite::Load_Ems(const char* filename)
     SpriteSizes sizes;
     // Only a negative size is refused here: any product past the page's
     // 16383 bytes, at full width, gets the original's message.
-    const std::string fault = read_sizes(file, sizes, UINT32_MAX);
-    if (!fault.empty()) {
-        refuse(filename, fault);
+    if (const auto fault = read_sizes(file, sizes, UINT32_MAX)) {
+        if (fault->status == SpriteLoadReport::Status::cannot_open) {
+            Error("Can Not Found Sprite File");
+        }
+        refuse(filename, fault->what);
     }
     if (sizes.bytes() > kMostEmsSpriteBytes) {
         Error("This Sprite is very Large ");

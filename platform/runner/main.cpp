@@ -2,6 +2,7 @@
 //
 //   celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE]
 //              [--timeout SECONDS] [--ems-pages N|none] PROGRAM [ARGS...]
+//   celkit-run PROGRAM --help | --version
 //
 // --ems-pages: the expanded-memory manager's size in pages of 16 KiB
 // (default 2048), or none for a machine without one.
@@ -17,6 +18,8 @@
 #include "platform/emm.h"
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
+#include "platform/terminal_line.h"
+#include "tools/front_door.h"
 #include "tools/programs.h"
 
 namespace {
@@ -86,6 +89,10 @@ CommandLine parse_command_line(int argc, char** argv)
             print_usage(stdout);
             std::exit(0);
         }
+        if (arg == "--version") {
+            std::printf("celkit-run (celkit) %s\n", celkit::version());
+            std::exit(0);
+        }
         if (arg == "--") {
             ++i;
             break;
@@ -130,6 +137,12 @@ CommandLine parse_command_line(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CommandLine cl = parse_command_line(argc, argv);
+    // PROGRAM --help or --version is answered before the program runs.
+    if (const auto status = celkit::answer_front_door(cl.program->name,
+            static_cast<int>(cl.program_argv.size()) - 1, cl.program_argv.data())) {
+        return *status;
+    }
+    pc::end_terminal_line_at_exit();
     if (cl.ems_pages >= 0 && !pc::ems_install(static_cast<std::uint16_t>(cl.ems_pages))) {
         std::fprintf(
             stderr, "celkit-run: cannot set up %d pages of expanded memory\n", cl.ems_pages);

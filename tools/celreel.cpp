@@ -3,6 +3,7 @@
 // written; there is no limit on the number of frames or the prefix length.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fileio/outfile.h"
@@ -28,13 +29,7 @@ ConvertResult load_frame(Sprite& sprite, const char* name)
         return {name, report.what};
     }
     if (report.missing_bytes > 0) {
-        const std::uint32_t promised
-            = static_cast<std::uint32_t>(sprite.xsize) * static_cast<std::uint32_t>(sprite.ysize);
-        char text[160] = {};
-        std::snprintf(text, sizeof text,
-            "shorter than its header promises: %u of its %d x %d = %u pixel bytes missing",
-            report.missing_bytes, sprite.xsize, sprite.ysize, promised);
-        return {name, text};
+        return {name, report.what};
     }
     return {};
 }
@@ -67,9 +62,13 @@ int celreel_main(int argc, char** argv)
         std::printf("  ==> ship1_0 + ship_1 + ship_2 + .... + 'ship_22' => ship.ani\n");
         return 1;
     }
+    const std::optional<int16_t> count = frame_count(kProgram, argv[3]);
+    if (!count) {
+        return 1;
+    }
+    const int16_t frames = *count;
     std::printf("Making Ani File ... \n");
-    const auto frames = static_cast<int16_t>(low16_count(argv[3]));
-    const std::unique_ptr<Sprite[]> sprites(new Sprite[frames > 0 ? frames : 0]);
+    const std::unique_ptr<Sprite[]> sprites(new Sprite[static_cast<std::size_t>(frames)]);
     FrameNames names(argv[1], ".spr");
     for (int16_t i = 0; i < frames; ++i) {
         const ConvertResult loaded = load_frame(sprites[i], names(i));

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/emm.h"
 #include "platform/keyboard.h"
 #include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
+#include "platform/terminal_line.h"
 
 namespace runner {
 namespace {
@@ -65,11 +67,21 @@ void HeadlessHost::finish(int status)
     watchdog_.join();
     pc::keyboard_stop();
     std::fflush(stdout);
+    report_pages_left();
     const bool shot_ok
         = options_.shot_path.empty() || write_screen(options_.shot_path, true, "--shot");
     const bool dump_ok
         = options_.dump_path.empty() || write_screen(options_.dump_path, false, "--dump");
     std::exit(shot_ok && dump_ok ? status : 1);
+}
+
+void HeadlessHost::report_pages_left() const
+{
+    // On the PC such pages stayed lost until the next boot.
+    if (const std::uint16_t pages = pc::ems_allocated_pages(); pages > 0) {
+        std::fprintf(stderr, "celkit-run: %s ended with %u expanded-memory pages still allocated\n",
+            options_.program.c_str(), pages);
+    }
 }
 
 void HeadlessHost::on_mode_set()
@@ -277,6 +289,7 @@ void HeadlessHost::abandon(int code, const std::string& message)
     // The program may be in the middle of writing to standard output; flush
     // what it has written only when that does not mean waiting for it.
     pc::flush_stdout_if_free();
+    pc::end_terminal_line();
     std::_Exit(code);
 }
 

@@ -8,6 +8,8 @@
 # Needs hyperfine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/median.sh
+source "$root/bench/median.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 work=/dev/shm/celkit-bench-viewers-$$
 trap 'rm -rf "$work"' EXIT
@@ -23,6 +25,6 @@ printf 'tap space\n' >key.keys
 } >steps.keys
 
 echo "== celview to its first key (target < 100 ms)"
-hyperfine --warmup 5 --runs 50 -N "$build/celkit-run --keys key.keys celview walk0.spr game.pal"
+hyperfine_median 50 "$build/celkit-run --keys key.keys celview walk0.spr game.pal"
 echo "== reelrun through 24 frames (target < 100 ms)"
-hyperfine --warmup 5 --runs 50 -N "$build/celkit-run --keys steps.keys reelrun walk.ani game.pal"
+hyperfine_median 50 "$build/celkit-run --keys steps.keys reelrun walk.ani game.pal"

@@ -7,16 +7,17 @@
 #     the animation) and a plain Python script doing the same;
 #   - cutcel and cutreel beside Python + PIL scripts doing the same
 #     conversion.
-# Each row is hyperfine's median of RUNS runs (after 20 warm-ups), and the
-# instructions the command executes (callgrind), the ratio taken against
-# the tight program where there is one.  Then the peak resident memory of
+# Each row gives the medians of RUNS runs, the commands of one job run in
+# turn by bench/ref/alternate.c (wall and CPU time), and the instructions
+# the command executes (callgrind); the ratios are taken against the second
+# command of each job (the tight program where there is one).  Then the peak resident memory of
 # cutreel for 100 and 1,000 frames.
 #
 #   bench/converters.sh [BUILD_DIR] [RUNS] [OTHER_BUILD_DIR]
 #       defaults: build, 200; OTHER_BUILD_DIR (an older build, say) has its
 #       converters measured in the same run, as "<name> (other build)"
 #
-# Needs hyperfine, valgrind, python3-pil and /usr/bin/time; the inputs come
+# Needs valgrind, python3-pil and /usr/bin/time; the inputs come
 # from the sample art of BUILD_DIR/art and every output goes to /dev/shm.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -92,31 +93,36 @@ compare() {
     labels+=("${entry%%|*}")
     commands+=("${entry#*|}")
   done
-  hyperfine -N -i --warmup 20 --runs "$runs" --style none --export-json "$work/$job.json" \
-    "${commands[@]}" >/dev/null
+  # The commands run in turn (bench/ref/alternate.c), so the machine's
+  # drift meets each alike; the ratio is the median of the round-by-round
+  # ratios to the second command.
+  local argv=()
+  for command in "${commands[@]}"; do
+    # shellcheck disable=SC2206 # the command is split into its words on purpose
+    argv+=(${command} --)
+  done
+  "$ref/alternate" "$runs" "${argv[@]::${#argv[@]}-1}" >"$work/$job.times"
   local i=0
   for entry in "$@"; do
     # shellcheck disable=SC2086 # the command is split into its words on purpose
     echo "${labels[$i]}|$(instructions ${commands[$i]})"
     i=$((i + 1))
   done >"$work/$job.ir"
-  "$py" - "$work/$job.json" "$work/$job.ir" "$job" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
+  "$py" - "$work/$job.times" "$work/$job.ir" "$job" <<'PY'
+import sys
+times = [dict(kv.split("=") for kv in line.split()[1:]) for line in open(sys.argv[1])]
 rows = [line.rstrip("\n").split("|") for line in open(sys.argv[2])]
-base_t = results[1]["median"]
 base_ir = int(rows[1][1])
-for (label, ir), r in zip(rows, results):
-    t = r["median"]
-    print(f"| {sys.argv[3]} | {label} | {t * 1e3:.2f} ms ({r['min'] * 1e3:.2f}–{r['max'] * 1e3:.2f}) "
-          f"| {t / base_t:.2f} × | {int(ir):,} | {int(ir) / base_ir:.2f} × |")
+for (label, ir), t in zip(rows, times):
+    print(f"| {sys.argv[3]} | {label} | {float(t['wall_ms']):.2f} ms ({float(t['min_ms']):.2f}–{float(t['max_ms']):.2f}) "
+          f"| {float(t['ratio']):.2f} × | {float(t['cpu_ms']):.2f} ms | {int(ir):,} | {int(ir) / base_ir:.2f} × |")
 PY
 }
 
-echo "hyperfine medians of $runs runs (fastest–slowest); instructions from callgrind"
+echo "medians of $runs runs, the commands of each job in turn; instructions from callgrind"
 echo
-echo "| job | command | time, median | time, × the second | instructions | instructions, × the second |"
-echo "|---|---|---|---|---|---|"
+echo "| job | command | time, median (fastest–slowest) | time, × the second | CPU time, median | instructions | instructions, × the second |"
+echo "|---|---|---|---|---|---|---|"
 # huegrab ends with status 1 on every path, as the original did (-i).
 hue=("huegrab|$build/huegrab $in/title.pcx $out/a.pal"
   "palette_only (tight C)|$ref/palette_only $in/title.pcx $out/b.pal")

@@ -135,8 +135,11 @@ ConvertResult load_cutout(const char* pccname, uchar* buff, uchar* pal)
 bool write_sprite_record(OutFile& out, int16_t xsize, int16_t ysize, const uchar* pixels)
 {
     const std::size_t bytes = static_cast<std::size_t>(xsize) * static_cast<std::size_t>(ysize);
-    return out.write_le16(static_cast<std::uint16_t>(xsize))
-        && out.write_le16(static_cast<std::uint16_t>(ysize)) && out.write(pixels, bytes);
+    const auto width = static_cast<std::uint16_t>(xsize);
+    const auto height = static_cast<std::uint16_t>(ysize);
+    const uchar sizes[4] = {static_cast<uchar>(width & 0xFF), static_cast<uchar>(width >> 8),
+        static_cast<uchar>(height & 0xFF), static_cast<uchar>(height >> 8)};
+    return out.write(sizes, sizeof sizes) && out.write(pixels, bytes);
 }
 
 ConvertResult CutCel(const char* pccname, const char* sprname)

@@ -123,21 +123,25 @@ echo "medians of $runs runs, the commands of each job in turn; instructions from
 echo
 echo "| job | command | time, median (fastest–slowest) | time, × the second | CPU time, median | instructions | instructions, × the second |"
 echo "|---|---|---|---|---|---|---|"
-# huegrab ends with status 1 on every path, as the original did (-i).
+# huegrab ends with status 1 on every path, as the original did.  A heavy
+# command slows whatever runs after it in a round, so the Python scripts are
+# set beside the converters in jobs of their own.
 hue=("huegrab|$build/huegrab $in/title.pcx $out/a.pal"
   "palette_only (tight C)|$ref/palette_only $in/title.pcx $out/b.pal")
 [[ -n "$other" ]] && hue+=("huegrab (other build)|$other/huegrab $in/title.pcx $out/o.pal")
-hue+=("Python + PIL|$py $work/huegrab.py $in/title.pcx $out/c.pal")
 compare "huegrab, 640 × 480 picture" "${hue[@]}"
+compare "huegrab, 640 × 480 picture" "Python + PIL|$py $work/huegrab.py $in/title.pcx $out/c.pal" \
+  "huegrab|$build/huegrab $in/title.pcx $out/a.pal"
 cel=("celreel|$build/celreel $in/s_ $out/a.ani 100"
   "link_sprites (tight C)|$ref/link_sprites $in/s_ $out/b.ani 100")
 [[ -n "$other" ]] && cel+=("celreel (other build)|$other/celreel $in/s_ $out/o.ani 100")
-cel+=("plain Python|$py $work/celreel.py $in/s_ $out/c.ani 100")
 compare "celreel, 100 sprites" "${cel[@]}"
-compare "cutcel, one 64 × 64 cutout" "cutcel|$build/cutcel $in/one.pcc $out/a.spr" \
-  "Python + PIL|$py $work/cutcel.py $in/one.pcc $out/b.spr"
-compare "cutreel, 100 cutouts" "cutreel|$build/cutreel $in/c_ $out/d.ani 100" \
-  "Python + PIL|$py $work/cutreel.py $in/c_ $out/e.ani 100"
+compare "celreel, 100 sprites" "plain Python|$py $work/celreel.py $in/s_ $out/c.ani 100" \
+  "celreel|$build/celreel $in/s_ $out/a.ani 100"
+compare "cutcel, one 64 × 64 cutout" "Python + PIL|$py $work/cutcel.py $in/one.pcc $out/b.spr" \
+  "cutcel|$build/cutcel $in/one.pcc $out/a.spr"
+compare "cutreel, 100 cutouts" "Python + PIL|$py $work/cutreel.py $in/c_ $out/e.ani 100" \
+  "cutreel|$build/cutreel $in/c_ $out/d.ani 100"
 echo
 
 cmp "$out/a.pal" "$out/b.pal" && cmp "$out/a.pal" "$out/c.pal" \

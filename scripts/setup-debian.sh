@@ -14,10 +14,11 @@ run_packages=(
   go-md2man
 )
 # Testing and measuring: GoogleTest and Google Benchmark, a virtual X server
-# and key events, independent image encoders, the formatter CI checks with.
+# and key events, independent image encoders, the formatter CI checks with,
+# valgrind for the instruction counts of bench/converters.sh.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time
+  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time valgrind
   clang-format
 )
 

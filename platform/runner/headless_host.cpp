@@ -61,11 +61,13 @@ void HeadlessHost::finish(int status)
         ended_ = true;
     }
     changed_.notify_all();
+    // Stopping the keyboard first ends the script's waits for the program
+    // at once (there is nothing left to settle).
+    pc::keyboard_stop();
     if (script_.joinable()) {
         script_.join();
     }
     watchdog_.join();
-    pc::keyboard_stop();
     std::fflush(stdout);
     report_pages_left();
     const bool shot_ok

@@ -396,7 +396,8 @@ void halt_until_interrupt()
     // Bytes queued together (a key's make code and its prefix, a script's
     // burst) all come in before the loop runs again.
     g_kb.changed.wait(lock, [] {
-        const bool burst_over = g_kb.queue.empty() || g_kb.queue.front().after_turn;
+        const bool burst_over
+            = !g_kb.delivering && (g_kb.queue.empty() || g_kb.queue.front().after_turn);
         return (g_kb.delivered != g_kb.seen && burst_over) || !g_kb.running;
     });
     g_kb.idle = false;

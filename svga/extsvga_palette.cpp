@@ -1,30 +1,18 @@
 #include "svga/extsvga_palette.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "common/pixcore.h"
+#include "fileio/infile.h"
 #include "platform/runtime.h"
 #include "svga/extsvga_error.h"
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
 
 void SetPal(const char* filename)
 {
     std::uint8_t pal[kPaletteBytes] = {}; // entries a short file lacks stay 0
     bool readable = false;
     {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename, "rb"));
-        if (file) {
-            std::fread(pal, 1, sizeof pal, file.get());
-            readable = std::ferror(file.get()) == 0; // a folder opens but cannot be read
-        }
+        const InFile file(filename); // a FIFO with no writer is refused, not waited for
+        readable = file.is_open()
+            && file.read_at(pal, sizeof pal, 0) >= 0; // a folder opens but cannot be read
     }
     if (!readable) {
         Error("Cannot Found Palette File");

@@ -1,5 +1,4 @@
 // sprite: construction, release, position and loading of a Sprite.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,10 +18,10 @@ SpriteLoadReport refused(std::string what)
     return {SpriteLoadReport::Status::refused, std::move(what), 0};
 }
 
-// A read that failed, with the reason errno gives.
-SpriteLoadReport read_failed()
+// A read of `file` that failed, with the reason it gives.
+SpriteLoadReport read_failed(const InFile& file)
 {
-    return refused(std::string("cannot read: ") + std::strerror(errno));
+    return refused(file.error());
 }
 
 } // namespace
@@ -55,13 +54,12 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
 {
     const InFile file(filename);
     if (!file.is_open()) {
-        return {SpriteLoadReport::Status::cannot_open,
-            std::string("cannot open: ") + std::strerror(errno), 0};
+        return {SpriteLoadReport::Status::cannot_open, file.error(), 0};
     }
     unsigned char header[kSpriteHeaderBytes] = {};
     const long header_got = file.read_at(header, sizeof header, 0);
     if (header_got < 0) {
-        return read_failed();
+        return read_failed(file);
     }
     char text[160] = {};
     if (header_got < static_cast<long>(kSpriteHeaderBytes)) {
@@ -88,7 +86,7 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     }
     const long got = file.read_at(pixels.get(), bytes, kSpriteHeaderBytes);
     if (got < 0) {
-        return read_failed();
+        return read_failed(file);
     }
     // The original released nothing here and leaked a buffer loaded before;
     // the old pixels are no longer reachable either way.

@@ -19,6 +19,7 @@
 #include "platform/scanout.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_view.h"
+#include "platform/sdl/x_connection.h"
 
 namespace pc {
 namespace {
@@ -160,6 +161,7 @@ Outcome WindowHost::run()
         std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
         return Outcome {1, false};
     }
+    watch_x_connection(name_.c_str());
     const Outcome result = show();
     {
         std::lock_guard lock(mutex_);

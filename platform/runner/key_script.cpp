@@ -1,11 +1,11 @@
 #include "platform/runner/key_script.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "fileio/infile.h"
 
 namespace runner {
 namespace {
@@ -168,14 +168,15 @@ bool parse_script(const std::string& name, const std::string& text, std::vector<
 
 bool load_script(const std::string& path, std::vector<Command>& commands, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the key script: " + std::strerror(errno);
+    // Opened without waiting (a FIFO with no writer is refused) and read
+    // with a bound, so neither a FIFO nor an endless file can hang the run.
+    const InFile in(path.c_str());
+    std::vector<std::uint8_t> bytes;
+    if (!in.is_open() || !in.read_all(bytes, kMaxScriptBytes)) {
+        error = path + ": cannot read the key script (" + in.error() + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_script(path, text.str(), commands, error);
+    return parse_script(path, std::string(bytes.begin(), bytes.end()), commands, error);
 }
 
 } // namespace runner

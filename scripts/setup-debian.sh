@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libpng-dev
   xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time clang-format
+  clang libclang-rt-dev # the fuzzing targets (scripts/fuzz.sh)
 )
 
 missing=()

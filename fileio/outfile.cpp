@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -425,6 +426,14 @@ bool OutFile::open_beside(const Target& target)
 
 bool OutFile::open_named_temporary()
 {
+    return claim_temporary([this](const std::string& name) {
+        fd_ = ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd_ >= 0 ? 0 : errno;
+    });
+}
+
+bool OutFile::claim_temporary(const std::function<int(const std::string&)>& create)
+{
     static std::atomic<unsigned> serial {0};
     // The temporary name must fit where the target's does: a long name is cut.
     const std::string stem
@@ -433,12 +442,11 @@ bool OutFile::open_named_temporary()
         const std::string name = stem + std::to_string(serial++) + ".tmp";
         // Known to the signal handler before it exists.
         temp_slot_ = register_temporary(dir_fd_, name);
-        fd_ = ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
+        const int e = create(name);
+        if (e == 0) {
             temp_name_ = name;
             return true;
         }
-        const int e = errno;
         unregister_temporary(temp_slot_);
         temp_slot_ = -1;
         if (e != EEXIST) {
@@ -552,29 +560,14 @@ bool OutFile::link_temporary()
 {
     // The file with no name gets one beside the target for the moment of
     // the rename (a link cannot replace a file).
-    static std::atomic<unsigned> serial {0};
-    const std::string stem
-        = "." + name_.substr(0, kMaxTempBase) + "." + std::to_string(::getpid()) + ".";
     const std::string proc_name = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(serial++) + ".tmp";
-        temp_slot_ = register_temporary(dir_fd_, name);
+    return claim_temporary([&](const std::string& name) {
         int r = ::linkat(AT_FDCWD, proc_name.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW);
         if (r != 0 && errno == ENOENT) {
             r = ::linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH); // no /proc
         }
-        if (r == 0) {
-            temp_name_ = name;
-            return true;
-        }
-        const int e = errno;
-        unregister_temporary(temp_slot_);
-        temp_slot_ = -1;
-        if (e != EEXIST) {
-            return fail("cannot create", e);
-        }
-    }
-    return fail("cannot create", EEXIST);
+        return r == 0 ? 0 : errno;
+    });
 }
 
 namespace {

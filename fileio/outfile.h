@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ private:
     bool open_special(const Target& target);
     bool open_beside(const Target& target);
     bool open_named_temporary();
+    // Finds a free temporary name beside the target and lets `create` make
+    // it (0, or the errno); the signal handler knows the name first.
+    bool claim_temporary(const std::function<int(const std::string&)>& create);
     bool put_in_place();
     bool link_temporary();
     void discard();

@@ -486,7 +486,7 @@ bool OutFile::write(const void* data, std::size_t n)
         return false;
     }
     if (fd_ < 0) {
-        return fail_text("cannot write: the file is not open (never opened, or committed)");
+        return fail_text("cannot write: the file is not open (never opened or already committed)");
     }
     if (buffered_ + n > kBufferBytes && !flush()) {
         return false;
@@ -512,7 +512,7 @@ bool OutFile::commit()
         return false;
     }
     if (fd_ < 0) {
-        return fail_text("cannot write: the file is not open (never opened, or committed)");
+        return fail_text("cannot write: the file is not open (never opened or already committed)");
     }
     if (!flush()) {
         return false;

@@ -1,5 +1,7 @@
 #include "svga/extsvga_palette.h"
 
+#include <string>
+
 #include "common/pixcore.h"
 #include "fileio/infile.h"
 #include "platform/runtime.h"
@@ -9,13 +11,20 @@ void SetPal(const char* filename)
 {
     std::uint8_t pal[kPaletteBytes] = {}; // entries a short file lacks stay 0
     bool readable = false;
+    std::size_t got = 0;
     {
         const InFile file(filename); // a FIFO with no writer is refused, not waited for
-        readable = file.is_open()
-            && file.read_at(pal, sizeof pal, 0) >= 0; // a folder opens but cannot be read
+        const long n = file.is_open() ? file.read_at(pal, sizeof pal, 0) : -1;
+        readable = n >= 0; // a folder opens but cannot be read
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     if (!readable) {
         Error("Cannot Found Palette File");
+    }
+    if (got < kPaletteBytes) {
+        warn_about(filename,
+            "only " + std::to_string(got)
+                + " bytes, where a palette file has 768: the colours it lacks are loaded as 0");
     }
     SetDAC(pal);
 }

@@ -1,4 +1,5 @@
 // sprite: construction, release, position and loading of a Sprite.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -58,6 +59,11 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     }
     unsigned char header[kSpriteHeaderBytes] = {};
     const long header_got = file.read_at(header, sizeof header, 0);
+    if (header_got < 0 && errno == EISDIR) {
+        // A folder opens but holds no sprite file: as good as not found.
+        return {SpriteLoadReport::Status::cannot_open,
+            std::string("cannot open: ") + std::strerror(errno), 0};
+    }
     if (header_got < 0) {
         return read_failed(file);
     }

@@ -4,6 +4,7 @@ int cutcel_main(int argc, char** argv);
 int cutreel_main(int argc, char** argv);
 int celreel_main(int argc, char** argv);
 int huegrab_main(int argc, char** argv);
+int grabcel_main(int argc, char** argv);
 int hueview_main(int argc, char** argv);
 
 namespace celkit {
@@ -16,6 +17,7 @@ constexpr ProgramInfo kPrograms[] = {
     {"cutreel", &cutreel_main, false},
     {"celreel", &celreel_main, false},
     {"huegrab", &huegrab_main, false},
+    {"grabcel", &grabcel_main, true},
     {"hueview", &hueview_main, true},
 };
 

@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
+#include "platform/terminal_line.h"
 
 namespace runner {
 namespace {
@@ -87,7 +88,7 @@ void HeadlessHost::on_mode_restored()
     graphics_ = false;
 }
 
-void HeadlessHost::on_console_wait(bool waiting)
+void HeadlessHost::on_program_wait(bool waiting)
 {
     changed_.notify_all();
     // With no script no key will come: say so now, not at the timeout.
@@ -114,11 +115,20 @@ void HeadlessHost::run_script()
 void HeadlessHost::run_command(const Command& cmd)
 {
     const std::string where = options_.script_path + ":" + std::to_string(cmd.line);
+    if (cmd.op != Op::wait && cmd.op != Op::type) {
+        // Keys go to a program that is ready for them (its handler installed,
+        // its loop asleep), screens are taken of a program at rest.
+        wait_settled();
+    }
     switch (cmd.op) {
     case Op::tap:
         send(pc::make_bytes(cmd.key));
-        wait_consumed();
+        wait_settled();
         send(pc::break_bytes(cmd.key));
+        wait_settled();
+        break;
+    case Op::hold:
+        hold_key(cmd);
         break;
     case Op::press:
         send(pc::make_bytes(cmd.key));
@@ -133,23 +143,11 @@ void HeadlessHost::run_command(const Command& cmd)
     case Op::send:
         pc::keyboard_send(cmd.bytes.data(), cmd.bytes.size());
         break;
-    case Op::wait: {
-        std::unique_lock lock(mutex_);
-        const auto until_ended = [this] { return ended_; };
-        if (cmd.wait_ms >= options_.timeout.count()) {
-            // Outlasts the run: the watchdog ends it first.  Waiting with no
-            // time limit also spares the clock arithmetic a huge MS, which
-            // would overflow and end the wait at once.
-            changed_.wait(lock, until_ended);
-        } else {
-            changed_.wait_for(lock, std::chrono::milliseconds(cmd.wait_ms), until_ended);
-        }
+    case Op::wait:
+        sleep_until(std::chrono::steady_clock::now(), cmd.wait_ms);
         break;
-    }
     case Op::shot:
     case Op::dump:
-        wait_consumed();
-        wait_reading();
         if (!write_screen(cmd.text, cmd.op == Op::shot, where)) {
             abandon(1, "");
         }
@@ -171,6 +169,46 @@ void HeadlessHost::type_text(const std::string& text)
             send(pc::break_bytes(shift));
         }
         wait_consumed();
+    }
+}
+
+void HeadlessHost::hold_key(const Command& cmd)
+{
+    const auto start = std::chrono::steady_clock::now();
+    send(pc::make_bytes(cmd.key));
+    wait_settled();
+    const long repeats = repeat_count(cmd);
+    const long interval_ms = 1000 / cmd.repeat_rate_hz;
+    for (long k = 0; k < repeats && !ended(); ++k) {
+        sleep_until(start, cmd.repeat_delay_ms + k * interval_ms);
+        send(pc::make_bytes(cmd.key));
+        wait_settled();
+    }
+    sleep_until(start, cmd.wait_ms);
+    send(pc::break_bytes(cmd.key));
+    wait_settled();
+}
+
+void HeadlessHost::sleep_until(std::chrono::steady_clock::time_point start, long offset_ms)
+{
+    std::unique_lock lock(mutex_);
+    const auto until_ended = [this] { return ended_; };
+    if (offset_ms >= options_.timeout.count()) {
+        // Outlasts the run: the watchdog ends it first.  Waiting with no
+        // time limit also spares the clock arithmetic a huge MS, which
+        // would overflow and end the wait at once.
+        changed_.wait(lock, until_ended);
+    } else {
+        changed_.wait_until(lock, start + std::chrono::milliseconds(offset_ms), until_ended);
+    }
+}
+
+void HeadlessHost::wait_settled()
+{
+    while (!ended()) {
+        if (pc::keyboard_wait_settled(20ms)) {
+            return;
+        }
     }
 }
 
@@ -247,6 +285,7 @@ void HeadlessHost::abandon(int code, const std::string& message)
     // The program may be in the middle of writing to standard output; flush
     // what it has written only when that does not mean waiting for it.
     pc::flush_stdout_if_free();
+    pc::end_terminal_line();
     std::_Exit(code);
 }
 

@@ -2,6 +2,7 @@
 //
 //   celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE]
 //              [--timeout SECONDS] PROGRAM [ARGS...]
+//   celkit-run PROGRAM --help | --version
 //
 // Options take their value as the next argument or after '=' (--timeout=5).
 // Exits with the program's status, or 124 when it ran past the timeout.
@@ -21,6 +22,8 @@
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
 #include "platform/scancodes.h"
+#include "platform/terminal_line.h"
+#include "tools/front_door.h"
 #include "tools/programs.h"
 
 namespace {
@@ -48,6 +51,8 @@ void print_help()
                "  --timeout SECONDS  stop the run after this long (default 10)\n"
                "\nkey script (# starts a comment, except in the text of type):\n"
                "  tap KEY            press KEY, wait until the program took it, release it\n"
+               "  hold KEY MS [DELAY [RATE]]  hold KEY MS milliseconds, repeating as a\n"
+               "                     keyboard does (DELAY ms, then RATE a second)\n"
                "  press KEY          hold KEY down\n"
                "  release KEY        let KEY go\n"
                "  type TEXT          wait until the program reads the console, type TEXT\n"
@@ -106,6 +111,10 @@ CommandLine parse_command_line(int argc, char** argv)
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             print_help();
+            std::exit(0);
+        }
+        if (arg == "--version") {
+            std::printf("celkit-run (celkit) %s\n", celkit::version());
             std::exit(0);
         }
         if (arg == "--") {
@@ -189,6 +198,12 @@ bool load_script_in_time(CommandLine& cl)
 int main(int argc, char** argv)
 {
     CommandLine cl = parse_command_line(argc, argv);
+    // PROGRAM --help or --version is answered before the program runs.
+    if (const auto status = celkit::answer_front_door(cl.program->name,
+            static_cast<int>(cl.program_argv.size()) - 1, cl.program_argv.data())) {
+        return *status;
+    }
+    pc::end_terminal_line_at_exit();
     // A screen file on standard output gets the picture alone.
     for (const std::string* path : {&cl.options.shot_path, &cl.options.dump_path}) {
         if (!path->empty()) {

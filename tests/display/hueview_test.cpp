@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -152,27 +153,36 @@ TEST_F(Runner, EveryWayOfGivingTheKeyEndsItTheSameWay)
 
 TEST_F(Runner, SameScriptGivesTheSameDumpEveryTime)
 {
-    const std::string script = "dump mid.bin\ntap space\n";
-    write_bytes(dir_ / "keys.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
-    // Twenty runs at once, so that they also run on a loaded machine.
+    // Each run takes its own dump while hueview waits for its key, a moment
+    // the runner must wait for; the dumps at the end are taken whatever the
+    // timing, so they prove nothing.
+    constexpr int kRuns = 20;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string script = "dump mid" + std::to_string(i) + ".bin\ntap space\n";
+        write_bytes(dir_ / ("keys" + std::to_string(i) + ".txt"),
+            std::vector<std::uint8_t>(script.begin(), script.end()));
+    }
+    // All runs at once, so that they also run on a loaded machine.
     std::vector<std::future<testsupport::ProcessResult>> runs;
-    for (int i = 0; i < 20; ++i) {
-        const std::string name = "run" + std::to_string(i) + ".bin";
-        runs.push_back(std::async(std::launch::async, [this, name] {
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string keys = "keys" + std::to_string(i) + ".txt";
+        runs.push_back(std::async(std::launch::async, [this, keys] {
             testsupport::ProcessOptions options;
             options.cwd = dir_.path();
             return testsupport::run_process(testsupport::program_path("celkit-run"),
-                {"--keys", "keys.txt", "--dump", name, "hueview", "test.pal"}, options);
+                {"--keys", keys, "hueview", "test.pal"}, options);
         }));
     }
     for (auto& f : runs) {
         const auto r = f.get();
         EXPECT_EQ(r.status, 0) << r.err;
     }
-    const auto first = file("run0.bin");
-    ASSERT_EQ(first.size(), kDumpBytes);
-    for (int i = 1; i < 20; ++i) {
-        EXPECT_TRUE(file("run" + std::to_string(i) + ".bin") == first) << i;
+    const auto grid = displaytest::expected_grid();
+    for (int i = 0; i < kRuns; ++i) {
+        const auto dump = file("mid" + std::to_string(i) + ".bin");
+        ASSERT_EQ(dump.size(), kDumpBytes) << i;
+        EXPECT_TRUE(std::equal(grid.begin(), grid.end(), dump.begin())) << "run " << i;
+        EXPECT_TRUE(dump == file("mid0.bin")) << "run " << i;
     }
 }
 
@@ -180,9 +190,15 @@ TEST_F(Runner, MissingPaletteEndsInGraphicsModeWithTheMessage)
 {
     const auto r = run({"--dump", "d.bin", "hueview", "no-such.pal"}, "tap space\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Cannot Found Palette File");
-    // The screen was cleared and the colour table never loaded.
-    EXPECT_EQ(file("d.bin"), std::vector<std::uint8_t>(kDumpBytes, 0));
+    // On the graphics screen at the console cursor, and on standard error
+    // for the terminal (the window closes as the program ends).
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cannot Found Palette File\n");
+    // The screen was cleared and the colour table never loaded: the text,
+    // in the console's colour on colour 0, is all there is.
+    std::vector<std::uint8_t> expected(kDumpBytes, 0);
+    displaytest::draw_console_text(expected, 1, 1, "Cannot Found Palette File");
+    EXPECT_EQ(file("d.bin"), expected);
 }
 
 TEST_F(Runner, UsageNeverTouchesTheDisplay)
@@ -344,10 +360,17 @@ TEST_F(Runner, WaitingWithNoScriptIsToldAtOnce)
 // console text goes to standard error.
 TEST_F(Runner, ScreenFileOnStandardOutput)
 {
-    const auto r = run({"--dump", "/dev/stdout", "hueview", "no-such.pal"}, "tap space\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, std::string(kDumpBytes, '\0'));
-    EXPECT_EQ(r.err, "Cannot Found Palette File");
+    const auto to_file = run({"--dump", "d.bin", "hueview", "test.pal"}, "tap space\n");
+    ASSERT_EQ(to_file.status, 0) << to_file.err;
+    const auto to_stdout = run({"--dump", "/dev/stdout", "hueview", "test.pal"}, "tap space\n");
+    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
+    const std::vector<std::uint8_t> dump = file("d.bin");
+    EXPECT_TRUE(to_stdout.out == std::string(dump.begin(), dump.end()));
+    // The usage text, which goes to standard output, goes to standard error.
+    const auto usage = run({"--dump", "/dev/stdout", "hueview"});
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("Usage:hueview <palfile>"), std::string::npos) << usage.err;
 }
 
 } // namespace

@@ -24,6 +24,7 @@ struct ProcessOptions {
     };
     std::optional<Signal> send_signal;
     std::chrono::milliseconds timeout {20000}; // then SIGKILL
+    bool stdout_terminal = false; // standard output is a terminal (raw, no \n to \r\n)
 };
 
 struct ProcessResult {

@@ -90,13 +90,15 @@ void on_ending_signal(int signal_number)
     errno = saved;
 }
 
-// Takes over INT, TERM and HUP where they still have their default action
-// (an ignored signal stays ignored), and ignores SIGXFSZ so a file size
-// limit becomes a write error (EFBIG) instead of ending the process.
+// Takes over INT, TERM and HUP where they have their default action (an
+// ignored signal stays ignored; looked at on every open, as the program may
+// have set them meanwhile), and ignores SIGXFSZ so a file size limit becomes
+// a write error (EFBIG) instead of ending the process.
 void install_signal_handling()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
             struct sigaction old { };
             if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL
@@ -112,7 +114,7 @@ void install_signal_handling()
         if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
             ::signal(SIGXFSZ, SIG_IGN);
         }
-    });
+    }
 }
 
 // Records `name` in `dir` for the signal handler; the slot, or -1 when the
@@ -140,6 +142,7 @@ void unregister_temporary(int slot)
 // ---- descriptors and standard output -------------------------------------
 
 int g_stdout_data_fd = STDOUT_FILENO; // where descriptor 1's file is now
+std::atomic<bool> g_named_temporaries {false}; // no O_TMPFILE, as some file systems
 
 // The descriptor that `path` names (/dev/stdout, /dev/stderr, /dev/stdin,
 // /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N, /proc/PID/fd/N of this
@@ -413,6 +416,9 @@ bool OutFile::open_beside(const Target& target)
     }
     name_ = target.name;
     replacing_ = true;
+    if (g_named_temporaries) {
+        return open_named_temporary();
+    }
     // A file with no name until it is complete: nothing to leave behind.
     fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
@@ -422,6 +428,11 @@ bool OutFile::open_beside(const Target& target)
         return fail("cannot create", errno);
     }
     return open_named_temporary();
+}
+
+void OutFile::use_named_temporaries(bool named)
+{
+    g_named_temporaries = named;
 }
 
 bool OutFile::open_named_temporary()

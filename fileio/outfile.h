@@ -49,6 +49,9 @@ public:
     // Writes out what is buffered, closes, and puts the file in place.
     // False on failure, with the target untouched.
     bool commit();
+    // From now on every open makes a named temporary, as on a file system
+    // without O_TMPFILE (for tests of that path; false: back to normal).
+    static void use_named_temporaries(bool named);
     // Why the last call failed, e.g. "cannot write: No space left on device";
     // never empty after a call returned false.
     const std::string& error() const { return error_; }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -217,6 +219,44 @@ TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
     ::stat((dir / "secret").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(testsupport::read_bytes(dir / "secret"), (Bytes {'x', 'y', 'z'}));
+}
+
+// Where the file system has no O_TMPFILE: the named temporary is private,
+// and INT, TERM and HUP remove it before the process ends by the signal.
+TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
+{
+    OutFile::use_named_temporaries(true);
+    testsupport::TempDir dir;
+    testsupport::write_bytes(dir / "out", {'o', 'l', 'd'});
+    {
+        OutFile out;
+        ASSERT_TRUE(out.open((dir / "out").string()));
+        const std::vector<std::string> names = dir.names();
+        ASSERT_EQ(names.size(), 2u);
+        struct stat st { };
+        ASSERT_EQ(::stat((dir / names[0]).c_str(), &st), 0) << names[0];
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << names[0];
+    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(sig, SIG_DFL);
+            OutFile out;
+            const bool opened = out.open((dir / "out").string()) && out.write("new", 3);
+            if (opened && dir.names().size() == 2) {
+                ::raise(sig);
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << strsignal(sig) << ": status " << status;
+        EXPECT_EQ(dir.names(), (std::vector<std::string> {"out"})) << strsignal(sig);
+    }
+    EXPECT_EQ(testsupport::read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
+    OutFile::use_named_temporaries(false);
 }
 
 constexpr uid_t kNobody = 65534;

@@ -85,6 +85,10 @@ void make_terminal(Pipe& out)
     ::dup2(in.read_end, 0);
     ::dup2(out.write_end, 1);
     ::dup2(err.write_end, 2);
+    // As a terminal's foreground job starts, whatever this process inherited.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+        ::signal(sig, SIG_DFL);
+    }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) {
         ::_exit(127);
     }

@@ -6,6 +6,8 @@ int celreel_main(int argc, char** argv);
 int huegrab_main(int argc, char** argv);
 int grabcel_main(int argc, char** argv);
 int hueview_main(int argc, char** argv);
+int celview_main(int argc, char** argv);
+int reelrun_main(int argc, char** argv);
 
 namespace celkit {
 namespace {
@@ -19,6 +21,8 @@ constexpr ProgramInfo kPrograms[] = {
     {"huegrab", &huegrab_main, false},
     {"grabcel", &grabcel_main, true},
     {"hueview", &hueview_main, true},
+    {"celview", &celview_main, true},
+    {"reelrun", &reelrun_main, true},
 };
 
 } // namespace

@@ -1,10 +1,14 @@
 // celkit-run: runs one of celkit's programs in this process with no window.
 //
 //   celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE]
-//              [--timeout SECONDS] PROGRAM [ARGS...]
+//              [--timeout SECONDS] [--ems-pages N|none] PROGRAM [ARGS...]
 //   celkit-run PROGRAM --help | --version
 //
 // Options take their value as the next argument or after '=' (--timeout=5).
+//
+// --ems-pages: the expanded-memory manager's size in pages of 16 KiB
+// (default 2048), or none for a machine without one.
+//
 // Exits with the program's status, or 124 when it ran past the timeout.
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "fileio/outfile.h"
+#include "platform/emm.h"
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
 #include "platform/scancodes.h"
@@ -31,7 +36,7 @@ namespace {
 void print_usage(std::FILE* to)
 {
     std::fputs("usage: celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE] "
-               "[--timeout SECONDS] PROGRAM [ARGS...]\nprograms:",
+               "[--timeout SECONDS] [--ems-pages N|none] PROGRAM [ARGS...]\nprograms:",
         to);
     for (const celkit::ProgramInfo& p : celkit::programs()) {
         std::fprintf(to, " %s", p.name);
@@ -49,6 +54,8 @@ void print_help()
                "  --shot FILE.png    the last screen as a PNG picture, at the end\n"
                "  --dump FILE        the last screen raw (page 0, then the colour table)\n"
                "  --timeout SECONDS  stop the run after this long (default 10)\n"
+               "  --ems-pages N|none the expanded-memory manager's size in 16 KiB pages\n"
+               "                     (default 2048), or none for a machine without one\n"
                "\nkey script (# starts a comment, except in the text of type):\n"
                "  tap KEY            press KEY, wait until the program took it, release it\n"
                "  hold KEY MS [DELAY [RATE]]  hold KEY MS milliseconds, repeating as a\n"
@@ -96,8 +103,27 @@ std::chrono::milliseconds parse_seconds(const std::string& text)
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
+// Reads --ems-pages: a page count up to kEmsMostPages, or "none" (-1) for a
+// machine without an expanded-memory manager.
+int parse_ems_pages(const std::string& text)
+{
+    if (text == "none") {
+        return -1;
+    }
+    char* end = nullptr;
+    const long pages = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || pages < 0
+        || pages > pc::kEmsMostPages) {
+        usage_error("--ems-pages: '" + text + "' is neither 'none' nor a page count from 0 to "
+            + std::to_string(pc::kEmsMostPages));
+    }
+    return static_cast<int>(pages);
+}
+
 struct CommandLine {
     runner::RunOptions options;
+    int ems_pages = pc::kEmsDefaultPages; // -1: no manager
+    std::string ems_text; // --ems-pages as given
     std::string keys_path;
     const celkit::ProgramInfo* program = nullptr;
     std::vector<char*> program_argv; // PROGRAM ARGS... then nullptr
@@ -131,6 +157,7 @@ CommandLine parse_command_line(int argc, char** argv)
             : name == "--shot"                      ? &cl.options.shot_path
             : name == "--dump"                      ? &cl.options.dump_path
             : name == "--timeout"                   ? &cl.options.timeout_text
+            : name == "--ems-pages"                 ? &cl.ems_text
                                                     : nullptr;
         if (field == nullptr) {
             usage_error("unknown option '" + std::string(name) + "'");
@@ -141,6 +168,8 @@ CommandLine parse_command_line(int argc, char** argv)
         *field = equals == std::string_view::npos ? argv[++i] : std::string(arg.substr(equals + 1));
         if (name == "--timeout") {
             cl.options.timeout = parse_seconds(cl.options.timeout_text);
+        } else if (name == "--ems-pages") {
+            cl.ems_pages = parse_ems_pages(cl.ems_text);
         }
     }
     if (i >= argc) {
@@ -204,6 +233,11 @@ int main(int argc, char** argv)
         return *status;
     }
     pc::end_terminal_line_at_exit();
+    if (cl.ems_pages >= 0 && !pc::ems_install(static_cast<std::uint16_t>(cl.ems_pages))) {
+        std::fprintf(
+            stderr, "celkit-run: cannot set up %d pages of expanded memory\n", cl.ems_pages);
+        return 1;
+    }
     // A screen file on standard output gets the picture alone.
     for (const std::string* path : {&cl.options.shot_path, &cl.options.dump_path}) {
         if (!path->empty()) {

@@ -190,6 +190,9 @@ Outcome WindowHost::run()
         }
     }
     std::string error;
+    // Before the window exists, so a connection lost while it opens is
+    // caught too; again once it is open, in case SDL set a handler of its own.
+    watch_x_connection(name_.c_str());
     const bool opened = view_.open(title_, error);
     {
         std::lock_guard lock(mutex_);

@@ -34,8 +34,10 @@ int on_connection_lost(Display*)
 
 void watch_x_connection(const char* program)
 {
+    // Before SDL's video starts there is no driver yet: Xlib's handler is
+    // set all the same, and matters only if the X driver is the one used.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+    if (driver != nullptr && std::strcmp(driver, "x11") != 0) {
         return;
     }
     std::snprintf(g_program, sizeof g_program, "%s", program);

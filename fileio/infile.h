@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class InFile {
 public:
@@ -24,3 +26,7 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Reads the whole file `name` into `bytes`.  False with `error` set ("cannot
+// open: No such file or directory") when it cannot be read.
+bool read_file_bytes(const char* name, std::vector<unsigned char>& bytes, std::string& error);

@@ -217,3 +217,13 @@ bool OutFile::commit()
     }
     return true;
 }
+
+bool write_file_bytes(const std::string& path, const void* data, std::size_t n, std::string& error)
+{
+    OutFile out;
+    if (!out.open(path) || !out.write(data, n) || !out.commit()) {
+        error = out.error();
+        return false;
+    }
+    return true;
+}

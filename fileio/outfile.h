@@ -50,3 +50,8 @@ private:
     std::size_t buffered_ = 0;
     std::string error_;
 };
+
+// Puts the `n` bytes at `data` in place of `path` whole, through OutFile.
+// False with `error` set (OutFile's reason) when it cannot, `path` then left
+// as it was.
+bool write_file_bytes(const std::string& path, const void* data, std::size_t n, std::string& error);

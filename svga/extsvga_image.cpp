@@ -1,8 +1,11 @@
 #include "svga/extsvga_image.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "fileio/infile.h"
 #include "fileio/outfile.h"
 #include "svga/pcx2mem.h"
 
@@ -108,5 +111,165 @@ ConvertResult HueGrab(const char* pcxname, const char* palname)
     if (PcxToMem(pcxname, buff.get(), pal, 1, &report) < 0) {
         return {pcxname, describe(report)};
     }
+    return write_palette_file(palname, pal);
+}
+
+std::string sprite_load_fault(const SpriteLoadReport& report, const Sprite& sprite)
+{
+    if (report.status != SpriteLoadReport::Status::loaded) {
+        return report.what;
+    }
+    if (report.missing_bytes == 0) {
+        return {};
+    }
+    const std::uint32_t promised
+        = static_cast<std::uint32_t>(sprite.xsize) * static_cast<std::uint32_t>(sprite.ysize);
+    char text[160] = {};
+    std::snprintf(text, sizeof text,
+        "shorter than its header promises: %u of its %d x %d = %u pixel bytes missing",
+        report.missing_bytes, sprite.xsize, sprite.ysize, promised);
+    return text;
+}
+
+ConvertResult read_sprite_file(const char* sprname, Picture& picture)
+{
+    Sprite sprite;
+    const std::string fault = sprite_load_fault(sprite.Load_Checked(sprname), sprite);
+    if (!fault.empty()) {
+        return {sprname, fault};
+    }
+    picture.xsize = sprite.xsize;
+    picture.ysize = sprite.ysize;
+    picture.pixels.assign(sprite.buff,
+        sprite.buff
+            + static_cast<std::size_t>(sprite.xsize) * static_cast<std::size_t>(sprite.ysize));
+    return {};
+}
+
+namespace {
+
+std::string cannot(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Reads the frame record at `offset` into `frame`; empty, or what is wrong
+// with it.  `offset` moves past the record.
+std::string read_frame_record(const InFile& file, int index, std::uint64_t& offset, Picture& frame)
+{
+    char text[200] = {};
+    unsigned char header[4] = {};
+    const long header_got = file.read_at(header, sizeof header, offset);
+    if (header_got < 0) {
+        return cannot("cannot read");
+    }
+    if (header_got < 4) {
+        std::snprintf(text, sizeof text,
+            "frame %d at offset %llu: the file ends after %ld of its 4 size bytes", index,
+            static_cast<unsigned long long>(offset), header_got);
+        return text;
+    }
+    frame.xsize = static_cast<int16_t>(header[0] | (header[1] << 8));
+    frame.ysize = static_cast<int16_t>(header[2] | (header[3] << 8));
+    if (frame.xsize < 0 || frame.ysize < 0) {
+        std::snprintf(text, sizeof text,
+            "frame %d at offset %llu: sizes %d x %d: a size is negative", index,
+            static_cast<unsigned long long>(offset), frame.xsize, frame.ysize);
+        return text;
+    }
+    const std::uint32_t bytes
+        = static_cast<std::uint32_t>(frame.xsize) * static_cast<std::uint32_t>(frame.ysize);
+    if (bytes > kPictureBufferBytes) {
+        std::snprintf(text, sizeof text,
+            "frame %d at offset %llu: %d x %d is %u pixels, more than %u", index,
+            static_cast<unsigned long long>(offset), frame.xsize, frame.ysize, bytes,
+            kPictureBufferBytes);
+        return text;
+    }
+    frame.pixels.resize(bytes);
+    const long got = file.read_at(frame.pixels.data(), bytes, offset + 4);
+    if (got < 0) {
+        return cannot("cannot read");
+    }
+    if (static_cast<std::uint32_t>(got) < bytes) {
+        std::snprintf(text, sizeof text,
+            "frame %d at offset %llu: the file ends %u bytes short of its %d x %d = %u pixels",
+            index, static_cast<unsigned long long>(offset), bytes - static_cast<std::uint32_t>(got),
+            frame.xsize, frame.ysize, bytes);
+        return text;
+    }
+    offset += 4 + bytes;
+    return {};
+}
+
+} // namespace
+
+ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& frames)
+{
+    frames.clear();
+    const InFile file(aniname);
+    if (!file.is_open()) {
+        return {aniname, cannot("cannot open")};
+    }
+    unsigned char count_bytes[2] = {};
+    const long got = file.read_at(count_bytes, sizeof count_bytes, 0);
+    if (got < 0) {
+        return {aniname, cannot("cannot read")};
+    }
+    if (got < 2) {
+        return {aniname,
+            "too short for an animation file: " + std::to_string(got)
+                + " bytes, the frame count alone takes 2"};
+    }
+    const auto count = static_cast<int16_t>(count_bytes[0] | (count_bytes[1] << 8));
+    frames.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::uint64_t offset = 2;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        std::string fault = read_frame_record(file, static_cast<int>(i), offset, frames[i]);
+        if (!fault.empty()) {
+            frames.clear();
+            return {aniname, fault};
+        }
+    }
+    return {};
+}
+
+ConvertResult read_palette_file(const char* palname, uchar* pal)
+{
+    const InFile file(palname);
+    if (!file.is_open()) {
+        return {palname, cannot("cannot open")};
+    }
+    const long got = file.read_at(pal, kPaletteBytes, 0);
+    if (got < 0) {
+        return {palname, cannot("cannot read")};
+    }
+    if (got < static_cast<long>(kPaletteBytes)) {
+        return {
+            palname, "too short for a palette file: " + std::to_string(got) + " bytes, not 768"};
+    }
+    return {};
+}
+
+ConvertResult write_sprite_file(const char* sprname, const Picture& picture)
+{
+    return write_output(sprname, [&](OutFile& out) {
+        return write_sprite_record(out, picture.xsize, picture.ysize, picture.pixels.data());
+    });
+}
+
+ConvertResult write_animation_file(const char* aniname, const std::vector<Picture>& frames)
+{
+    return write_output(aniname, [&](OutFile& out) {
+        bool ok = out.write_le16(static_cast<std::uint16_t>(frames.size()));
+        for (const Picture& frame : frames) {
+            ok = ok && write_sprite_record(out, frame.xsize, frame.ysize, frame.pixels.data());
+        }
+        return ok;
+    });
+}
+
+ConvertResult write_palette_file(const char* palname, const uchar* pal)
+{
     return write_output(palname, [&](OutFile& out) { return out.write(pal, kPaletteBytes); });
 }

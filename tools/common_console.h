@@ -32,3 +32,8 @@ std::uint16_t low16_count(const char* text);
 // The name of frame `index` of a numbered series: prefix, the index in
 // decimal without leading zeros, then `extension`.
 std::string frame_name(const char* prefix, int index, const char* extension);
+
+// A number argument of the newer programs, read strictly: decimal digits
+// only, from `low` to `high`.  False (with `value` untouched) for anything
+// else, so a typing slip is refused instead of read as 0.
+bool parse_number(const char* text, long low, long high, long& value);

@@ -127,9 +127,9 @@ ConvertResult animation_to_sheet(char** args, int count)
     const long frame_count = static_cast<long>(frames.size());
     long columns = frame_count;
     if (count == 4 && !parse_number(args[3], 1, frame_count, columns)) {
-        return {args[3],
-            "not a number of columns from 1 to the " + std::to_string(frame_count) + " frames of "
-                + args[0]};
+        return {args[0],
+            std::string("columns ") + args[3] + ": not a number from 1 to its "
+                + std::to_string(frame_count) + " frames"};
     }
     const long rows = (frame_count + columns - 1) / columns;
     const std::uint64_t pixels = static_cast<std::uint64_t>(columns) * cell_width
@@ -160,7 +160,8 @@ ConvertResult animation_to_gif(char** args, int)
 {
     long delay_ms = 0;
     if (!parse_number(args[3], 0, kMaxDelayMs, delay_ms)) {
-        return {args[3], "not a delay in milliseconds from 0 to 655350"};
+        return {args[2],
+            std::string("delay ") + args[3] + ": not a number of milliseconds from 0 to 655350"};
     }
     std::vector<Picture> frames;
     GifAnimation gif;
@@ -195,7 +196,8 @@ ConvertResult palette_to_swatches(char** args, int count)
 {
     long swatch = 16;
     if (count == 3 && !parse_number(args[2], 1, kMaxSwatchPixels, swatch)) {
-        return {args[2], "not a swatch size in pixels from 1 to 64"};
+        return {args[1],
+            std::string("swatch size ") + args[2] + ": not a number of pixels from 1 to 64"};
     }
     uchar pal[kPaletteBytes];
     const ConvertResult read = read_palette_file(args[0], pal);

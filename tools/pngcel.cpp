@@ -149,8 +149,9 @@ ConvertResult numbered_names(const std::string& prefix, std::vector<NumberedName
     if (names.empty()) {
         return {prefix, "no frame files: nothing is named " + prefix + "<number>.png"};
     }
-    std::sort(names.begin(), names.end(),
-        [](const NumberedName& a, const NumberedName& b) { return a.number < b.number; });
+    std::sort(names.begin(), names.end(), [](const NumberedName& a, const NumberedName& b) {
+        return a.number != b.number ? a.number < b.number : a.name < b.name;
+    });
     for (std::size_t i = 1; i < names.size(); ++i) {
         if (names[i].number == names[i - 1].number) {
             return {names[i].name, "numbers the same frame as " + names[i - 1].name};

@@ -25,11 +25,22 @@ namespace {
 
 constexpr std::size_t kBiosBufferKeys = 16;
 
+// A byte queued for delivery.  `after_turn`: held back until a polling
+// program has run a whole turn with the bytes before it (see keyboard.h).
+struct QueuedByte {
+    std::uint8_t value = 0;
+    bool after_turn = false;
+};
+
+// How long a byte waits for a polling program's turn at most: a program
+// that polls without ever sleeping still gets its keys.
+constexpr std::chrono::milliseconds kTurnHold_ms {1000};
+
 struct KeyboardState {
     std::mutex mutex;
     std::condition_variable work; // delivery thread: bytes, unmask, stop
     std::condition_variable changed; // everyone else: progress of any kind
-    std::deque<std::uint8_t> queue;
+    std::deque<QueuedByte> queue;
     std::uint64_t sent = 0; // bytes ever queued
     std::uint64_t delivered = 0; // bytes the routine has returned from
     bool masked = false; // disable() without enable()
@@ -38,6 +49,12 @@ struct KeyboardState {
     bool running = false;
     bool interrupt = false; // console_interrupt not yet taken
     bool waiting = false; // getch blocked on an empty buffer
+    bool closed = false; // the display was closed: Esc stays down
+    // The idle routine of a polling program (halt_until_interrupt).
+    bool idle = false; // the program sleeps in it
+    std::uint64_t seen = 0; // `delivered` when the program last left it
+    std::uint64_t sleeps = 0; // calls that found nothing new: whole turns
+    std::uint64_t sleeps_at_delivery = 0; // `sleeps` when the last byte went
     std::array<std::uint16_t, kBiosBufferKeys> keys {}; // (ascii << 8) | scan
     std::size_t key_head = 0;
     std::size_t key_count = 0;
@@ -64,15 +81,37 @@ std::atomic<std::uint8_t> g_latch {0};
 thread_local bool t_in_routine = false;
 int g_pending_scan = -1; // program thread: the scan code after an extended 0
 
+// True while a polling program owns vector 9 and has not yet run a whole
+// turn since the last byte was delivered; the caller holds the lock.
+bool turn_pending()
+{
+    return g_vector9.load() != &bios_int9 && g_kb.sleeps == g_kb.sleeps_at_delivery;
+}
+
+// Holds the front byte back until the program's turn, at most kTurnHold_ms;
+// the caller holds the lock.  Returns false when told to stop.
+bool hold_for_turn(std::unique_lock<std::mutex>& lock)
+{
+    QueuedByte& front = g_kb.queue.front();
+    if (front.after_turn && turn_pending()) {
+        g_kb.work.wait_for(lock, kTurnHold_ms, [] { return g_kb.stop || !turn_pending(); });
+    }
+    front.after_turn = false;
+    return !g_kb.stop;
+}
+
 void deliver_loop()
 {
     std::unique_lock lock(g_kb.mutex);
     for (;;) {
         g_kb.work.wait(lock, [] { return g_kb.stop || (!g_kb.masked && !g_kb.queue.empty()); });
-        if (g_kb.stop) {
+        if (g_kb.stop || !hold_for_turn(lock)) {
             return;
         }
-        g_latch.store(g_kb.queue.front(), std::memory_order_relaxed);
+        if (g_kb.masked) {
+            continue; // masked while the byte waited for its turn
+        }
+        g_latch.store(g_kb.queue.front().value, std::memory_order_relaxed);
         g_kb.queue.pop_front();
         g_kb.delivering = true;
         lock.unlock();
@@ -82,6 +121,7 @@ void deliver_loop()
         lock.lock();
         g_kb.delivering = false;
         ++g_kb.delivered;
+        g_kb.sleeps_at_delivery = g_kb.sleeps;
         g_kb.changed.notify_all();
     }
 }
@@ -99,7 +139,7 @@ std::uint16_t pop_key()
 void tell_host_waiting(bool waiting)
 {
     if (Host* h = host()) {
-        h->on_console_wait(waiting);
+        h->on_program_wait(waiting);
     }
 }
 
@@ -110,7 +150,7 @@ int wait_for_key()
 {
     std::unique_lock lock(g_kb.mutex);
     bool told = false;
-    while (g_kb.key_count == 0 && !g_kb.interrupt && g_kb.running) {
+    while (g_kb.key_count == 0 && !g_kb.interrupt && !g_kb.closed && g_kb.running) {
         if (!told) {
             g_kb.waiting = true;
             g_kb.changed.notify_all();
@@ -162,6 +202,7 @@ void keyboard_start()
         return;
     }
     g_kb.stop = false;
+    g_kb.closed = false;
     g_kb.running = true;
     g_kb.thread = std::thread(deliver_loop);
 }
@@ -183,14 +224,38 @@ void keyboard_stop()
     t.join();
 }
 
-void keyboard_send(const std::uint8_t* bytes, std::size_t count)
+namespace {
+
+// Queues `count` bytes, the first of them held back for a turn when
+// `after_turn`.
+void queue_bytes(const std::uint8_t* bytes, std::size_t count, bool after_turn)
 {
     {
         std::lock_guard lock(g_kb.mutex);
-        g_kb.queue.insert(g_kb.queue.end(), bytes, bytes + count);
+        for (std::size_t i = 0; i < count; ++i) {
+            g_kb.queue.push_back(QueuedByte {bytes[i], after_turn && i == 0});
+        }
         g_kb.sent += count;
     }
     g_kb.work.notify_one();
+}
+
+// Everything queued has gone through the routine; the caller holds the lock.
+bool all_delivered()
+{
+    return g_kb.queue.empty() && !g_kb.delivering && g_kb.delivered == g_kb.sent;
+}
+
+} // namespace
+
+void keyboard_send(const std::uint8_t* bytes, std::size_t count)
+{
+    queue_bytes(bytes, count, false);
+}
+
+void keyboard_send_after_turn(const std::uint8_t* bytes, std::size_t count)
+{
+    queue_bytes(bytes, count, true);
 }
 
 bool keyboard_wait_consumed(std::chrono::milliseconds timeout)
@@ -199,6 +264,37 @@ bool keyboard_wait_consumed(std::chrono::milliseconds timeout)
     const std::uint64_t target = g_kb.sent;
     return g_kb.changed.wait_for(
         lock, timeout, [target] { return g_kb.delivered >= target && g_kb.key_count == 0; });
+}
+
+bool keyboard_wait_settled(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(g_kb.mutex);
+    return g_kb.changed.wait_for(lock, timeout, [] {
+        const bool polling_done = g_kb.idle && g_kb.seen == g_kb.delivered;
+        const bool console_done = g_kb.waiting && g_kb.key_count == 0;
+        return all_delivered() && (polling_done || console_done);
+    });
+}
+
+bool program_idle()
+{
+    std::lock_guard lock(g_kb.mutex);
+    return g_kb.idle && g_kb.seen == g_kb.delivered;
+}
+
+void keyboard_close()
+{
+    {
+        std::lock_guard lock(g_kb.mutex);
+        g_kb.closed = true;
+    }
+    g_kb.changed.notify_all();
+}
+
+bool keyboard_closed()
+{
+    std::lock_guard lock(g_kb.mutex);
+    return g_kb.closed;
 }
 
 bool console_waiting()
@@ -271,6 +367,42 @@ void enable()
         pc::g_kb.masked = false;
     }
     pc::g_kb.work.notify_all();
+}
+
+void halt_until_interrupt()
+{
+    using pc::g_kb;
+    std::unique_lock lock(g_kb.mutex);
+    if (!g_kb.running) {
+        return; // no keyboard: nothing to wait for, the loop polls on
+    }
+    if (g_kb.closed && pc::g_vector9.load() != &pc::bios_int9 && g_kb.queue.empty()) {
+        // The display is gone and Esc stays down: its typematic repeat.
+        g_kb.queue.push_back(pc::QueuedByte {0x01, false});
+        ++g_kb.sent;
+        g_kb.work.notify_one();
+    }
+    if (g_kb.delivered != g_kb.seen) {
+        g_kb.seen = g_kb.delivered; // a byte came during the turn: run another
+        return;
+    }
+    ++g_kb.sleeps;
+    g_kb.idle = true;
+    g_kb.changed.notify_all();
+    g_kb.work.notify_all(); // a byte held back for this turn may go now
+    lock.unlock();
+    pc::tell_host_waiting(true);
+    lock.lock();
+    // Bytes queued together (a key's make code and its prefix, a script's
+    // burst) all come in before the loop runs again.
+    g_kb.changed.wait(lock, [] {
+        const bool burst_over = g_kb.queue.empty() || g_kb.queue.front().after_turn;
+        return (g_kb.delivered != g_kb.seen && burst_over) || !g_kb.running;
+    });
+    g_kb.idle = false;
+    g_kb.seen = g_kb.delivered;
+    lock.unlock();
+    pc::tell_host_waiting(false);
 }
 
 int getch()

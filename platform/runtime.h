@@ -24,3 +24,47 @@ void enable();
 int getch();
 // 1 when a key is waiting in the BIOS buffer.
 int kbhit();
+
+// The processor's halt: sleeps until the next keyboard interrupt has been
+// served, and returns at once when one was served since the last call.  With
+// no keyboard (no host) it returns at once.  For the idle routine of the
+// polling loops (kbc::idle_until_key).
+void halt_until_interrupt();
+
+// The console.  While the graphics mode is set, text goes to the graphics
+// screen (page 0) at the console cursor, 80 x 30 cells of 8 x 16 pixels, in
+// colour kConsoleTextColour on colour 0; console input is read from the key
+// buffer and echoed there.  Before the mode is set and after restoreMode the
+// terminal is used (standard output and input).
+inline constexpr std::uint8_t kConsoleTextColour = 15;
+inline constexpr int kConsoleColumns = 80;
+inline constexpr int kConsoleRows = 30;
+
+// Moves the console cursor to column `col`, row `row` (1-based); a position
+// outside the 80 x 30 cells is ignored.  No effect on the terminal.
+void gotoxy(int col, int row);
+
+// The run-time library's formatted console output and input, named apart
+// from the C library's: rtl::printf is printf, rtl::scanf is scanf.
+namespace rtl {
+
+// As atexit: `func` runs when the program ends, whichever way (a return
+// from its main routine, Error, the display closing).  A function
+// registered twice runs once.  Returns 0.
+int atexit(void (*func)());
+
+// As printf; on the graphics screen '\n' starts the next row (the screen
+// scrolls up one row below the last), '\r' goes to column 1, '\b' one
+// column back; a row that is full continues on the next.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// As scanf, for formats of `%s` and `%Ns` conversions and white space.  On
+// the graphics screen a line is read as typed at the cursor: printable
+// characters are echoed (until the end of the cursor's row: further ones are
+// not taken), Backspace erases the last one, Enter ends the line.  A word is
+// read up to white space, leading white space skipped; what is left of a
+// line stays for the next call.  Returns the number of words stored, or EOF
+// when the console input ended (the display was closed) before the first.
+int scanf(const char* format, ...);
+
+} // namespace rtl

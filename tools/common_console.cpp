@@ -29,6 +29,9 @@ void print_banner(BannerLayout layout, const char* title)
         std::printf("%s\n", kCopyright);
         std::printf("%s\n\n", kCredit);
         break;
+    case BannerLayout::lines:
+        std::printf("%s\n%s\n%s", title, kCopyright, kCredit);
+        break;
     case BannerLayout::stacked:
         std::printf("%s\n%s\n%s\n\n", title, kCopyright, kCredit);
         break;

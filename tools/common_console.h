@@ -13,6 +13,7 @@ enum class BannerLayout {
     title_apart, // "title" "\n\ncopyright" "\nauthor"              (cutcel, cutreel)
     title_spaced, // "title\n\n" "copyright\n" "author\n\n"          (huegrab)
     stacked, // "title\n" "copyright\n" "author\n" "\n"         (celreel)
+    lines, // "title" "\ncopyright" "\nauthor"                   (grabcel)
 };
 
 // Prints the banner of a program called `title` on standard output.

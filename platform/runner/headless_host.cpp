@@ -87,7 +87,7 @@ void HeadlessHost::on_mode_restored()
     graphics_ = false;
 }
 
-void HeadlessHost::on_console_wait(bool)
+void HeadlessHost::on_program_wait(bool)
 {
     changed_.notify_all();
 }
@@ -107,11 +107,20 @@ void HeadlessHost::run_script()
 void HeadlessHost::run_command(const Command& cmd)
 {
     const std::string where = options_.script_path + ":" + std::to_string(cmd.line);
+    if (cmd.op != Op::wait && cmd.op != Op::type) {
+        // Keys go to a program that is ready for them (its handler installed,
+        // its loop asleep), screens are taken of a program at rest.
+        wait_settled();
+    }
     switch (cmd.op) {
     case Op::tap:
         send(pc::make_bytes(cmd.key));
-        wait_consumed();
+        wait_settled();
         send(pc::break_bytes(cmd.key));
+        wait_settled();
+        break;
+    case Op::hold:
+        hold_key(cmd);
         break;
     case Op::press:
         send(pc::make_bytes(cmd.key));
@@ -126,23 +135,11 @@ void HeadlessHost::run_command(const Command& cmd)
     case Op::send:
         pc::keyboard_send(cmd.bytes.data(), cmd.bytes.size());
         break;
-    case Op::wait: {
-        std::unique_lock lock(mutex_);
-        const auto until_ended = [this] { return ended_; };
-        if (cmd.wait_ms >= options_.timeout.count()) {
-            // Outlasts the run: the watchdog ends it first.  Waiting with no
-            // time limit also spares the clock arithmetic a huge MS, which
-            // would overflow and end the wait at once.
-            changed_.wait(lock, until_ended);
-        } else {
-            changed_.wait_for(lock, std::chrono::milliseconds(cmd.wait_ms), until_ended);
-        }
+    case Op::wait:
+        sleep_until(std::chrono::steady_clock::now(), cmd.wait_ms);
         break;
-    }
     case Op::shot:
     case Op::dump:
-        wait_consumed();
-        wait_reading();
         if (!write_screen(cmd.text, cmd.op == Op::shot, where)) {
             abandon(1, "");
         }
@@ -164,6 +161,46 @@ void HeadlessHost::type_text(const std::string& text)
             send(pc::break_bytes(shift));
         }
         wait_consumed();
+    }
+}
+
+void HeadlessHost::hold_key(const Command& cmd)
+{
+    const auto start = std::chrono::steady_clock::now();
+    send(pc::make_bytes(cmd.key));
+    wait_settled();
+    const long repeats = repeat_count(cmd);
+    const long interval_ms = 1000 / cmd.repeat_rate_hz;
+    for (long k = 0; k < repeats && !ended(); ++k) {
+        sleep_until(start, cmd.repeat_delay_ms + k * interval_ms);
+        send(pc::make_bytes(cmd.key));
+        wait_settled();
+    }
+    sleep_until(start, cmd.wait_ms);
+    send(pc::break_bytes(cmd.key));
+    wait_settled();
+}
+
+void HeadlessHost::sleep_until(std::chrono::steady_clock::time_point start, long offset_ms)
+{
+    std::unique_lock lock(mutex_);
+    const auto until_ended = [this] { return ended_; };
+    if (offset_ms >= options_.timeout.count()) {
+        // Outlasts the run: the watchdog ends it first.  Waiting with no
+        // time limit also spares the clock arithmetic a huge MS, which
+        // would overflow and end the wait at once.
+        changed_.wait(lock, until_ended);
+    } else {
+        changed_.wait_until(lock, start + std::chrono::milliseconds(offset_ms), until_ended);
+    }
+}
+
+void HeadlessHost::wait_settled()
+{
+    while (!ended()) {
+        if (pc::keyboard_wait_settled(20ms)) {
+            return;
+        }
     }
 }
 

@@ -42,7 +42,7 @@ public:
 
     void on_mode_set() override;
     void on_mode_restored() override;
-    void on_console_wait(bool waiting) override;
+    void on_program_wait(bool waiting) override;
     [[noreturn]] void on_terminate(int status) override;
 
 private:
@@ -50,10 +50,17 @@ private:
     void run_command(const Command& cmd);
     // Types `text` one key at a time, each read before the next.
     void type_text(const std::string& text);
+    // Holds `cmd.key` with its typematic repeats, then lets it go.
+    void hold_key(const Command& cmd);
     void watch();
     // Waits until the keyboard has delivered everything and the program has
     // read every key it was given, or the program ended.
     void wait_consumed();
+    // Sleeps until `offset_ms` after `start`, or until the program ended.
+    void sleep_until(std::chrono::steady_clock::time_point start, long offset_ms);
+    // Waits until the program has settled (pc::keyboard_wait_settled), or
+    // ended.
+    void wait_settled();
     // Waits until the program blocks in console input, or ended.
     void wait_reading();
     bool ended();

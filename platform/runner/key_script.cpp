@@ -59,6 +59,30 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
         cmd.key = *key;
         return {};
     }
+    if (verb == "hold") {
+        cmd.op = Op::hold;
+        if (argv.size() < 2 || argv.size() > 4) {
+            return "'hold' takes a key name, milliseconds, and optionally the repeat delay "
+                   "(ms) and rate (per second)";
+        }
+        const auto key = pc::scan_key_for(argv[0]);
+        if (!key) {
+            return "unknown key name '" + std::string(argv[0]) + "'";
+        }
+        cmd.key = *key;
+        long* const values[] = {&cmd.wait_ms, &cmd.repeat_delay_ms, &cmd.repeat_rate_hz};
+        const long lowest[] = {0, 0, 1};
+        for (std::size_t i = 1; i < argv.size(); ++i) {
+            const std::string_view word = argv[i];
+            const auto [end, ec]
+                = std::from_chars(word.data(), word.data() + word.size(), *values[i - 1]);
+            if (ec != std::errc {} || end != word.data() + word.size()
+                || *values[i - 1] < lowest[i - 1] || (i == 3 && *values[i - 1] > 1000)) {
+                return "'" + std::string(word) + "' is not a number the hold can take";
+            }
+        }
+        return {};
+    }
     if (verb == "type") {
         cmd.op = Op::type;
         std::string_view text = rest;
@@ -117,6 +141,15 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
 }
 
 } // namespace
+
+long repeat_count(const Command& cmd)
+{
+    if (cmd.wait_ms <= cmd.repeat_delay_ms) {
+        return 0;
+    }
+    const long interval_ms = 1000 / cmd.repeat_rate_hz;
+    return (cmd.wait_ms - cmd.repeat_delay_ms - 1) / interval_ms + 1;
+}
 
 bool parse_script(const std::string& name, const std::string& text, std::vector<Command>& commands,
     std::string& error)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +25,10 @@ namespace pc {
 namespace {
 
 constexpr Uint64 kCloseGrace_ms = 2000;
-// A screen that has not changed for a while, with no input, is looked at
-// less often: programs redraw when a key arrives, and a key brings the full
-// rate back at once.
-constexpr Uint64 kSettle_ms = 1000;
-constexpr Uint64 kIdleInterval_ms = 50;
+// While the program runs, the window looks at the screen this often; when it
+// goes to sleep (waiting for a key) once more, and then not again until
+// something happens: a key, a window event, the program waking.
+constexpr Uint64 kRunningInterval_ms = 33;
 
 // How the program's run ended, as the main thread sees it.
 struct Outcome {
@@ -45,6 +45,8 @@ public:
 
     // The program's thread.
     void on_mode_set() override;
+    void on_mode_restored() override;
+    void on_program_wait(bool waiting) override;
     [[noreturn]] void on_terminate(int status) override;
     void program_returned(int status);
 
@@ -56,10 +58,16 @@ private:
     enum class Phase { text, opening, open, failed, closed };
 
     void end_program(int status, bool returned);
+    // Wakes the event loop from the program's thread (at most one wake-up
+    // event waits in SDL's queue at a time).
+    void wake_window();
     // Stops the program's thread for good, for the main thread to end the
     // process.
     [[noreturn]] static void park();
     Outcome show();
+    // Looks at the screen and presents it when it changed (or must be drawn
+    // again).
+    void look();
     void handle(const SDL_Event& event);
     void press(SDL_Scancode sdl, bool down);
     void release_all();
@@ -76,11 +84,15 @@ private:
     const std::uint8_t* video_ = nullptr; // fixed once the mode is set
     bool ended_ = false;
     Outcome outcome_;
+    std::atomic<bool> program_waiting_ {false}; // asleep until a key comes
+    std::atomic<bool> wake_pending_ {false};
+    std::atomic<bool> screen_final_ {false}; // look once more: it went to sleep
 
     // Main thread only.
     HeldKeys held_;
     bool dirty_ = true;
     std::optional<Uint64> close_deadline_ms_;
+    ScreenCopy screen_;
 };
 
 void WindowHost::on_mode_set()
@@ -106,6 +118,32 @@ void WindowHost::on_terminate(int status)
 {
     end_program(status, false);
     park();
+}
+
+void WindowHost::on_mode_restored()
+{
+    screen_final_.store(true);
+    wake_window();
+}
+
+void WindowHost::on_program_wait(bool waiting)
+{
+    program_waiting_.store(waiting);
+    if (waiting) {
+        screen_final_.store(true);
+    }
+    wake_window();
+}
+
+void WindowHost::wake_window()
+{
+    std::lock_guard lock(mutex_);
+    if (phase_ != Phase::open || wake_pending_.exchange(true)) {
+        return;
+    }
+    SDL_Event wake {};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
 }
 
 void WindowHost::park()
@@ -171,43 +209,51 @@ Outcome WindowHost::run()
 
 Outcome WindowHost::show()
 {
-    ScreenCopy screen;
-    const Uint64 interval_ms = static_cast<Uint64>(view_.refresh_interval_ms());
-    Uint64 next_frame_ms = SDL_GetTicks64();
-    Uint64 last_change_ms = next_frame_ms;
+    Uint64 next_look_ms = SDL_GetTicks64();
     for (;;) {
         if (std::optional<Outcome> done = outcome()) {
             return *done;
         }
-        Uint64 now_ms = SDL_GetTicks64();
+        const Uint64 now_ms = SDL_GetTicks64();
         if (close_deadline_ms_ && now_ms >= *close_deadline_ms_) {
             std::fprintf(stderr,
                 "%s: did not end within %llu seconds of the window closing; stopped\n",
                 name_.c_str(), static_cast<unsigned long long>(kCloseGrace_ms / 1000));
             return Outcome {1, false};
         }
+        // Asleep with nothing to show: wait for an event, for ever if need be.
+        const bool running = !program_waiting_.load();
+        std::optional<Uint64> until_ms;
+        if (running) {
+            until_ms = next_look_ms;
+        }
+        if (close_deadline_ms_) {
+            until_ms = std::min(until_ms.value_or(*close_deadline_ms_), *close_deadline_ms_);
+        }
+        const int wait_ms = !until_ms ? -1
+            : *until_ms > now_ms      ? static_cast<int>(*until_ms - now_ms)
+                                      : 0;
         SDL_Event event;
-        const int wait_ms = next_frame_ms > now_ms ? static_cast<int>(next_frame_ms - now_ms) : 0;
-        if (SDL_WaitEventTimeout(&event, wait_ms) != 0) {
+        if (!dirty_ && !screen_final_.load() && SDL_WaitEventTimeout(&event, wait_ms) != 0) {
             handle(event);
             while (SDL_PollEvent(&event) != 0) {
                 handle(event);
             }
-            last_change_ms = SDL_GetTicks64();
-            next_frame_ms = std::min(next_frame_ms, last_change_ms + interval_ms);
         }
-        now_ms = SDL_GetTicks64();
-        if (now_ms >= next_frame_ms) {
-            // Draw only what changed: an idle program costs one compare a frame.
-            if (screen.refresh(video_) || dirty_) {
-                view_.present(screen);
-                dirty_ = false;
-                last_change_ms = SDL_GetTicks64();
-            }
-            const bool settled = SDL_GetTicks64() - last_change_ms > kSettle_ms;
-            next_frame_ms = std::max(
-                next_frame_ms + (settled ? kIdleInterval_ms : interval_ms), SDL_GetTicks64());
+        if (screen_final_.exchange(false) || dirty_
+            || (!program_waiting_.load() && SDL_GetTicks64() >= next_look_ms)) {
+            look();
+            next_look_ms = SDL_GetTicks64() + kRunningInterval_ms;
         }
+    }
+}
+
+void WindowHost::look()
+{
+    // Draw only what changed: an unchanged screen costs one compare.
+    if (screen_.refresh(video_) || dirty_) {
+        view_.present(screen_);
+        dirty_ = false;
     }
 }
 
@@ -215,6 +261,9 @@ Outcome WindowHost::show()
 void WindowHost::handle(const SDL_Event& event)
 {
     switch (event.type) {
+    case SDL_USEREVENT:
+        wake_pending_.store(false);
+        break;
     case SDL_QUIT:
         request_close();
         break;
@@ -248,8 +297,15 @@ void WindowHost::press(SDL_Scancode sdl, bool down)
 {
     std::vector<std::uint8_t> bytes;
     held_.change(sdl, down, bytes);
-    if (!bytes.empty()) {
+    if (bytes.empty()) {
+        return;
+    }
+    // A release waits for the program's turn, so that a polling program sees
+    // every press, however short.
+    if (down) {
         keyboard_send(bytes.data(), bytes.size());
+    } else {
+        keyboard_send_after_turn(bytes.data(), bytes.size());
     }
 }
 
@@ -259,25 +315,22 @@ void WindowHost::release_all()
     std::vector<std::uint8_t> bytes;
     held_.release_all(bytes);
     if (!bytes.empty()) {
-        keyboard_send(bytes.data(), bytes.size());
+        keyboard_send_after_turn(bytes.data(), bytes.size());
     }
 }
 
-// Closing the window ends the program as Esc does: Esc is pressed and let
-// go, and a wait for a console key ends.  A program that still runs after
-// the grace time is stopped.
+// Closing the window ends the program as Esc does: Esc goes down and stays
+// down (a polling program gets it on its next turn, a console wait ends), and
+// a program that still runs after the grace time is stopped.
 void WindowHost::request_close()
 {
     if (close_deadline_ms_) {
         return;
     }
     release_all();
-    const ScanKey esc = scan_key_for("esc").value();
-    const ScanBytes down = make_bytes(esc);
-    const ScanBytes up = break_bytes(esc);
+    const ScanBytes down = make_bytes(scan_key_for("esc").value());
     keyboard_send(down.bytes, down.count);
-    keyboard_send(up.bytes, up.count);
-    console_interrupt();
+    keyboard_close();
     close_deadline_ms_ = SDL_GetTicks64() + kCloseGrace_ms;
 }
 

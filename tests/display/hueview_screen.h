@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace displaytest {
@@ -24,5 +25,10 @@ std::vector<std::uint8_t> expected_table(const std::vector<std::uint8_t>& palett
 
 // Page 0 of a dump through its own colour table as 8-bit RGB, 3 bytes a pixel.
 std::vector<std::uint8_t> dump_rgb(const std::vector<std::uint8_t>& dump);
+
+// Writes `text` into `page` (640 x 480 bytes or more) as the console shows it
+// on the graphics screen: from cell (col, row), 1-based, each character's
+// 8 x 16 cell in the font, set bits colour 15, the rest colour 0.
+void draw_console_text(std::vector<std::uint8_t>& page, int col, int row, const std::string& text);
 
 } // namespace displaytest

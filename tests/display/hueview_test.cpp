@@ -177,9 +177,15 @@ TEST_F(Runner, MissingPaletteEndsInGraphicsModeWithTheMessage)
 {
     const auto r = run({"--dump", "d.bin", "hueview", "no-such.pal"}, "tap space\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Cannot Found Palette File");
-    // The screen was cleared and the colour table never loaded.
-    EXPECT_EQ(file("d.bin"), std::vector<std::uint8_t>(kDumpBytes, 0));
+    // On the graphics screen at the console cursor, and on standard error
+    // for the terminal (the window closes as the program ends).
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cannot Found Palette File\n");
+    // The screen was cleared and the colour table never loaded: the text,
+    // in the console's colour on colour 0, is all there is.
+    std::vector<std::uint8_t> expected(kDumpBytes, 0);
+    displaytest::draw_console_text(expected, 1, 1, "Cannot Found Palette File");
+    EXPECT_EQ(file("d.bin"), expected);
 }
 
 TEST_F(Runner, UsageNeverTouchesTheDisplay)

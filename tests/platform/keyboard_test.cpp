@@ -234,7 +234,7 @@ TEST_F(Keyboard, FullBufferDropsFurtherKeys)
 
 class WaitWatcher : public pc::Host {
 public:
-    void on_console_wait(bool waiting) override
+    void on_program_wait(bool waiting) override
     {
         std::lock_guard lock(mutex);
         calls.push_back(waiting);

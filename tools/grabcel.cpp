@@ -1,0 +1,231 @@
+// grabcel: shows a 640 x 480 PCX picture; the user moves and sizes an XOR
+// box with the arrow keys and saves the pixels inside it as a sprite file.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/kbc.h"
+#include "common/pcx.h"
+#include "fileio/outfile.h"
+#include "platform/runtime.h"
+#include "platform/svgakit.h"
+#include "svga/extsvga_draw.h"
+#include "svga/extsvga_image.h"
+#include "svga/fast.h"
+#include "tools/common_console.h"
+#include "tools/grabcel.h"
+
+std::int16_t Cursor_X = 0;
+std::int16_t Cursor_Y = 0;
+std::int16_t Box_Xsize = 50;
+std::int16_t Box_Ysize = 50;
+
+namespace {
+
+constexpr std::int16_t kStripRows = 16;
+constexpr std::size_t kStripBytes = 640 * 16;
+constexpr std::uint8_t kBoxColour = 255;
+constexpr std::int32_t kMostSpritePixels = 65535;
+constexpr const char* kPressAnyKey = "Press Any Key";
+
+// The answer and the name take what fits on the top text row after their
+// prompt; the name field also holds ".spr" and the terminating zero.
+constexpr const char* kAnswerPrompt = "Save (y/n)?";
+constexpr const char* kNamePrompt = "Filename:";
+constexpr std::size_t kAnswerChars = kConsoleColumns - 11;
+constexpr std::size_t kNameChars = kConsoleColumns - 9;
+constexpr std::size_t kNameFieldBytes = kNameChars + 4 + 1;
+static_assert(kAnswerChars == 69 && kNameChars == 71, "the scanf widths below");
+
+void box_xor()
+{
+    Box_Xor(Cursor_X, Cursor_Y, Box_Xsize, Box_Ysize, kBoxColour);
+}
+
+// One arrow test: when `arrow` is set, adds `step` to `value` in 16-bit
+// arithmetic and clears the flag.
+void step_on(kbc::KeyFlag& arrow, std::int16_t& value, int step)
+{
+    if (arrow != 0) {
+        value = static_cast<std::int16_t>(value + step);
+        arrow = 0;
+    }
+}
+
+// One row of the key table: applies when the modifiers are exactly
+// (r_shift, l_shift, ctrl); up/down change `vertical`, left/right
+// `horizontal`, by `step`.
+struct KeyRow {
+    std::uint8_t r_shift;
+    std::uint8_t l_shift;
+    std::uint8_t ctrl;
+    std::int16_t* vertical;
+    std::int16_t* horizontal;
+    int step;
+};
+
+const KeyRow kKeyRows[] = {
+    {1, 0, 0, &Cursor_Y, &Cursor_X, 1},
+    {0, 0, 0, &Cursor_Y, &Cursor_X, 5},
+    {0, 1, 0, &Box_Ysize, &Box_Xsize, 1},
+    {0, 0, 1, &Box_Ysize, &Box_Xsize, 5},
+};
+
+// The text for the top row: `what`, then "Press Any Key", cut to the row by
+// shortening `name` (its end is kept) where it is too long.
+std::string top_row_text(
+    const std::string& before, const std::string& name, const std::string& after)
+{
+    const std::size_t fixed = before.size() + after.size() + 1 + std::strlen(kPressAnyKey);
+    std::string shown = name;
+    if (fixed + shown.size() > kConsoleColumns) {
+        const std::size_t room = kConsoleColumns > fixed + 3 ? kConsoleColumns - fixed - 3 : 0;
+        shown = "..." + name.substr(name.size() - std::min(room, name.size()));
+    }
+    return before + shown + after + " " + kPressAnyKey;
+}
+
+// Shows `text` in the cleared top row and waits for one key.
+void tell_and_wait(const std::string& text)
+{
+    BoxFill_Fast(0, 0, 640, kStripRows, 0);
+    gotoxy(1, 1);
+    rtl::printf("%s", text.c_str());
+    getch();
+}
+
+// Why the box cannot be saved, or empty when it can.
+std::string box_refusal()
+{
+    const std::string size = std::to_string(Box_Xsize) + " x " + std::to_string(Box_Ysize);
+    if (Box_Xsize < 0 || Box_Ysize < 0) {
+        return "Box " + size + ": a negative size cannot be saved.";
+    }
+    const std::int32_t pixels = std::int32_t {Box_Xsize} * Box_Ysize;
+    if (pixels > kMostSpritePixels) {
+        return "Box " + size + " = " + std::to_string(pixels)
+            + " pixels: a sprite holds at most 65535.";
+    }
+    return {};
+}
+
+// Writes the sprite file `name`: beside it first, renamed into place when
+// complete.  Empty on success, else why it failed.
+std::string save_sprite(const std::string& name, const std::uint8_t* pixels)
+{
+    OutFile out;
+    if (out.open(name) && write_sprite_record(out, Box_Xsize, Box_Ysize, pixels) && out.commit()) {
+        return {};
+    }
+    return out.error();
+}
+
+// Asks for a name and saves the box's pixels under it with ".spr" added.
+void ask_and_save(const std::uint8_t* pixels)
+{
+    BoxFill_Fast(0, 0, 640, kStripRows, 0);
+    gotoxy(1, 1);
+    rtl::printf("%s", kNamePrompt);
+    char name[kNameFieldBytes] = {};
+    if (rtl::scanf("%71s", name) != 1) {
+        return; // the console input ended: nothing is written
+    }
+    std::strcat(name, ".spr");
+    const std::string error = save_sprite(name, pixels);
+    if (!error.empty()) {
+        std::fprintf(stderr, "grabcel: %s: %s\n", name, error.c_str());
+        tell_and_wait(top_row_text("Cannot save ", name, ": " + error + "."));
+        return;
+    }
+    BoxFill_Fast(0, 0, 640, kStripRows, 0);
+    gotoxy(1, 1);
+    rtl::printf("Success !! Press Any Key");
+    getch();
+}
+
+// The dialogue's console part, with the top rows saved and cleared.
+void converse(const std::uint8_t* pixels)
+{
+    if (const std::string refusal = box_refusal(); !refusal.empty()) {
+        tell_and_wait(refusal + " " + kPressAnyKey);
+        return;
+    }
+    BoxFill_Fast(0, 0, 640, kStripRows, 0);
+    gotoxy(1, 1);
+    rtl::printf("%s", kAnswerPrompt);
+    char answer[kAnswerChars + 1] = {};
+    if (rtl::scanf("%69s", answer) == 1 && (answer[0] == 'y' || answer[0] == 'Y')) {
+        ask_and_save(pixels);
+    }
+}
+
+} // namespace
+
+void grabcel_key_tests()
+{
+    for (const KeyRow& row : kKeyRows) {
+        if (kbc::r_shift == row.r_shift && kbc::l_shift == row.l_shift && kbc::ctrl == row.ctrl) {
+            step_on(kbc::up, *row.vertical, -row.step);
+            step_on(kbc::down, *row.vertical, row.step);
+            step_on(kbc::left, *row.horizontal, -row.step);
+            step_on(kbc::right, *row.horizontal, row.step);
+        }
+    }
+}
+
+void grabcel_turn()
+{
+    box_xor();
+    grabcel_key_tests();
+    box_xor();
+}
+
+void GrabCel()
+{
+    const auto strip = std::make_unique<std::uint8_t[]>(kStripBytes);
+    const bool savable = box_refusal().empty();
+    const std::size_t pixels_bytes
+        = savable ? static_cast<std::size_t>(std::int32_t {Box_Xsize} * Box_Ysize) : 0;
+    const auto pixels = std::make_unique<std::uint8_t[]>(pixels_bytes > 0 ? pixels_bytes : 1);
+    box_xor();
+    if (savable) {
+        GetImage_Fast(Cursor_X, Cursor_Y, Box_Xsize, Box_Ysize, pixels.get());
+    }
+    kbc::clear_new_int9();
+    GetImage_Fast(0, 0, 640, kStripRows, strip.get());
+    converse(pixels.get());
+    PutImage_Fast(0, 0, 640, kStripRows, strip.get());
+    box_xor();
+    kbc::set_new_int9();
+}
+
+int grabcel_main(int argc, char** argv)
+{
+    if (argc != 2) {
+        print_banner(BannerLayout::lines, "\nSprite File Maker From Pcx File");
+        std::printf("\n\nUsage:grabcel <pcxfile>");
+        return 1;
+    }
+    initSuperVGA();
+    setSuperVGAMode(kMode640x480x256);
+    kbc::set_new_int9();
+    LoadPutPcx(argv[1]);
+    box_xor();
+    for (;;) {
+        grabcel_turn();
+        if (kbc::enter != 0) {
+            GrabCel();
+            kbc::enter = 0;
+        }
+        if (kbc::esc != 0) {
+            break;
+        }
+        kbc::idle_until_key();
+    }
+    kbc::clear_new_int9();
+    restoreMode();
+    return 0;
+}

@@ -4,14 +4,11 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "common/pixcore.h"
 
 class OutFile;
-class Sprite;
 struct PcxReport;
-struct SpriteLoadReport;
 
 // How a conversion went: on failure, the file at fault and what is wrong
 // with it (quoting the value found).
@@ -45,37 +42,3 @@ ConvertResult CutCel(const char* pccname, const char* sprname);
 // two as a signed 8-bit value) as the 768-byte palette file `palname`.  A
 // picture that cannot be read writes no palette file.
 ConvertResult HueGrab(const char* pcxname, const char* palname);
-
-// What keeps a sprite that Sprite::Load_Checked read from standing for its
-// file: a refusal, or a file shorter than its header promises (quoting the
-// bytes missing).  Empty when the whole picture was read.
-std::string sprite_load_fault(const SpriteLoadReport& report, const Sprite& sprite);
-
-// A picture of palette indices held whole in memory: a sprite, or one frame
-// of an animation.
-struct Picture {
-    int16_t xsize = 0;
-    int16_t ysize = 0;
-    std::vector<uchar> pixels; // xsize x ysize, row after row
-};
-
-// Reads the sprite file `sprname` whole; refuses what Sprite::Load_Checked
-// refuses and a file shorter than its sizes promise.
-ConvertResult read_sprite_file(const char* sprname, Picture& picture);
-
-// Reads every frame of the animation file `aniname`; a count of 0 or less
-// gives no frame.  Refuses a file without a count, a frame with a negative
-// size or more than 65535 pixels, and a file that ends inside a frame (the
-// message names the frame and its offset).
-ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& frames);
-
-// Reads the first 768 bytes of the palette file `palname` into `pal`;
-// refuses a shorter file.
-ConvertResult read_palette_file(const char* palname, uchar* pal);
-
-// Writes `picture` as the sprite file `sprname`, `frames` as the animation
-// file `aniname`, and the 768 bytes of `pal` as the palette file `palname`;
-// each target is replaced only when complete.
-ConvertResult write_sprite_file(const char* sprname, const Picture& picture);
-ConvertResult write_animation_file(const char* aniname, const std::vector<Picture>& frames);
-ConvertResult write_palette_file(const char* palname, const uchar* pal);

@@ -11,7 +11,7 @@
 #include "fileio/gifwrite.h"
 #include "fileio/outfile.h"
 #include "fileio/pngio.h"
-#include "svga/extsvga_image.h"
+#include "svga/picture_files.h"
 #include "tools/common_console.h"
 #include "tools/picture_exchange.h"
 

@@ -14,7 +14,7 @@
 
 #include "fileio/infile.h"
 #include "fileio/pngio.h"
-#include "svga/extsvga_image.h"
+#include "svga/picture_files.h"
 #include "tools/common_console.h"
 #include "tools/picture_exchange.h"
 

@@ -178,7 +178,7 @@ TEST_F(ExchangeRefusal, FilesThatCannotBePictures)
             "is 0 x 5: a PNG holds at least one pixel"},
         {"sprite cut short", files({{"a.spr", sprite_record(10, 10, Bytes(50, 1))}}), "celpng",
             {"sprite", "a.spr", "game.pal", "old.out"}, "a.spr",
-            "shorter than its header promises: 50 of its 10 x 10 = 100 pixel bytes missing"},
+            "the file ends 50 bytes short of its 10 x 10 = 100 pixels"},
         {"palette cut short",
             files({{"a.spr", sprite_file(pattern_frame(8, 8))}, {"short.pal", Bytes(100, 1)}}),
             "celpng", {"sprite", "a.spr", "short.pal", "old.out"}, "short.pal",

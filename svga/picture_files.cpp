@@ -1,0 +1,165 @@
+#include "svga/picture_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fileio/infile.h"
+#include "fileio/outfile.h"
+
+namespace {
+
+constexpr std::uint64_t kRecordHeaderBytes = 4;
+
+std::string cannot(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// "frame 3 at offset 1234: " for a frame of an animation, "" for a sprite.
+std::string where(int frame, std::uint64_t offset)
+{
+    if (frame < 0) {
+        return {};
+    }
+    return "frame " + std::to_string(frame) + " at offset " + std::to_string(offset) + ": ";
+}
+
+// Reads the sprite record (sizes, then pixels) at `offset` into `picture`
+// and moves `offset` past it; empty, or what is wrong with the record.
+// `frame` is its index in an animation, or -1 for a sprite file.
+std::string read_record(const InFile& file, int frame, std::uint64_t& offset, Picture& picture)
+{
+    unsigned char header[kRecordHeaderBytes] = {};
+    const long header_got = file.read_at(header, sizeof header, offset);
+    if (header_got < 0) {
+        return cannot("cannot read");
+    }
+    char text[200] = {};
+    if (header_got < static_cast<long>(kRecordHeaderBytes)) {
+        std::snprintf(
+            text, sizeof text, "the file ends after %ld of the 4 bytes of sizes", header_got);
+        return where(frame, offset) + text;
+    }
+    picture.xsize = static_cast<int16_t>(header[0] | (header[1] << 8));
+    picture.ysize = static_cast<int16_t>(header[2] | (header[3] << 8));
+    if (picture.xsize < 0 || picture.ysize < 0) {
+        std::snprintf(
+            text, sizeof text, "sizes %d x %d: a size is negative", picture.xsize, picture.ysize);
+        return where(frame, offset) + text;
+    }
+    const std::uint32_t bytes
+        = static_cast<std::uint32_t>(picture.xsize) * static_cast<std::uint32_t>(picture.ysize);
+    if (bytes > kPictureBufferBytes) {
+        std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", picture.xsize,
+            picture.ysize, bytes, kPictureBufferBytes);
+        return where(frame, offset) + text;
+    }
+    picture.pixels.resize(bytes);
+    const long got = file.read_at(picture.pixels.data(), bytes, offset + kRecordHeaderBytes);
+    if (got < 0) {
+        return cannot("cannot read");
+    }
+    if (static_cast<std::uint32_t>(got) < bytes) {
+        std::snprintf(text, sizeof text, "the file ends %u bytes short of its %d x %d = %u pixels",
+            bytes - static_cast<std::uint32_t>(got), picture.xsize, picture.ysize, bytes);
+        return where(frame, offset) + text;
+    }
+    offset += kRecordHeaderBytes + bytes;
+    return {};
+}
+
+// Writes a sprite file (`counted` false, one record) or an animation file
+// (the count, then every record) through OutFile.
+ConvertResult write_records(const char* name, bool counted, const std::vector<Picture>& pictures)
+{
+    OutFile out;
+    bool ok = out.open(name)
+        && (!counted || out.write_le16(static_cast<std::uint16_t>(pictures.size())));
+    for (const Picture& p : pictures) {
+        ok = ok && write_sprite_record(out, p.xsize, p.ysize, p.pixels.data());
+    }
+    if (!ok || !out.commit()) {
+        return {name, out.error()};
+    }
+    return {};
+}
+
+} // namespace
+
+ConvertResult read_sprite_file(const char* sprname, Picture& picture)
+{
+    const InFile file(sprname);
+    if (!file.is_open()) {
+        return {sprname, cannot("cannot open")};
+    }
+    std::uint64_t offset = 0;
+    return {sprname, read_record(file, -1, offset, picture)};
+}
+
+ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& frames)
+{
+    frames.clear();
+    const InFile file(aniname);
+    if (!file.is_open()) {
+        return {aniname, cannot("cannot open")};
+    }
+    unsigned char count_bytes[2] = {};
+    const long got = file.read_at(count_bytes, sizeof count_bytes, 0);
+    if (got < 0) {
+        return {aniname, cannot("cannot read")};
+    }
+    if (got < 2) {
+        return {aniname,
+            "too short for an animation file: " + std::to_string(got)
+                + " bytes, the frame count alone takes 2"};
+    }
+    const auto count = static_cast<int16_t>(count_bytes[0] | (count_bytes[1] << 8));
+    frames.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::uint64_t offset = 2;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        std::string fault = read_record(file, static_cast<int>(i), offset, frames[i]);
+        if (!fault.empty()) {
+            frames.clear();
+            return {aniname, fault};
+        }
+    }
+    return {};
+}
+
+ConvertResult read_palette_file(const char* palname, uchar* pal)
+{
+    const InFile file(palname);
+    if (!file.is_open()) {
+        return {palname, cannot("cannot open")};
+    }
+    const long got = file.read_at(pal, kPaletteBytes, 0);
+    if (got < 0) {
+        return {palname, cannot("cannot read")};
+    }
+    if (got < static_cast<long>(kPaletteBytes)) {
+        return {
+            palname, "too short for a palette file: " + std::to_string(got) + " bytes, not 768"};
+    }
+    return {};
+}
+
+ConvertResult write_sprite_file(const char* sprname, const Picture& picture)
+{
+    return write_records(sprname, false, {picture});
+}
+
+ConvertResult write_animation_file(const char* aniname, const std::vector<Picture>& frames)
+{
+    return write_records(aniname, true, frames);
+}
+
+ConvertResult write_palette_file(const char* palname, const uchar* pal)
+{
+    OutFile out;
+    if (!out.open(palname) || !out.write(pal, kPaletteBytes) || !out.commit()) {
+        return {palname, out.error()};
+    }
+    return {};
+}

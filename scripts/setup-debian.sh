@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libpng-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgif-dev
   xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time clang-format
 )
 

@@ -29,8 +29,8 @@ public:
     GifWriter& operator=(const GifWriter&) = delete;
 
     GifFileType* gif() const { return gif_; }
-    // Takes a colour map of the 256 colours of `palette`; false when out of
-    // memory.
+    // Makes (and keeps) a colour map of the 256 colours of `palette`;
+    // nullptr when out of memory.
     ColorMapObject* map_of(const Colour8* palette)
     {
         GifColorType colours[256];

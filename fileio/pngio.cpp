@@ -107,7 +107,9 @@ const char* not_indexed(int colour_type)
 // Owns libpng's read or write structures.
 class PngHandle {
 public:
-    explicit PngHandle(bool for_reading, PngContext& context) : reading_(for_reading)
+    enum class Use { read, write };
+
+    PngHandle(Use use, PngContext& context) : reading_(use == Use::read)
     {
         png_ = reading_
             ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning)
@@ -156,7 +158,7 @@ bool write_with(const PngHandle& handle, const PngPicture& picture, int compress
         // Palette pictures compress best unfiltered, as libpng advises.
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_set_PLTE(png, info, palette, static_cast<int>(picture.palette.size()));
-        if (picture.index0_transparent) {
+        if (picture.transparent_index == 0) {
             png_set_tRNS(png, info, alpha, 1, nullptr);
         }
     }
@@ -215,7 +217,11 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     png_bytep alpha = nullptr;
     int alpha_count = 0;
     if (png_get_tRNS(png, info, &alpha, &alpha_count, nullptr) != 0) {
-        picture.index0_transparent = alpha_count > 0 && alpha[0] == 0;
+        for (int i = 0; i < alpha_count && picture.transparent_index < 0; ++i) {
+            if (alpha[i] == 0) {
+                picture.transparent_index = i;
+            }
+        }
     }
     return true;
 }
@@ -253,7 +259,7 @@ bool encode_png(const PngPicture& picture, int compression_level, std::vector<st
 {
     PngContext context;
     context.out = &out;
-    PngHandle handle(false, context);
+    PngHandle handle(PngHandle::Use::write, context);
     if (!handle.ok()) {
         error = "cannot encode PNG: out of memory";
         return false;
@@ -285,7 +291,7 @@ std::string decode_indexed_png(
     PngContext context;
     context.data = data;
     context.size = size;
-    PngHandle handle(true, context);
+    PngHandle handle(PngHandle::Use::read, context);
     if (!handle.ok()) {
         return "cannot decode PNG: out of memory";
     }

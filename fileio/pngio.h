@@ -22,7 +22,9 @@ struct PngPicture {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> pixels; // row after row, no bytes between rows
     std::vector<Colour8> palette; // indexed: the PLTE entries, 1 to 256
-    bool index0_transparent = false; // indexed: a tRNS chunk makes entry 0 clear
+    // Indexed: the entry a tRNS chunk makes wholly clear (the first such), or
+    // -1 for none.  Written: -1 or 0, index 0 clear.
+    int transparent_index = -1;
     int bit_depth = 8; // as read: the file's bits per index (1, 2, 4 or 8)
 };
 
@@ -41,7 +43,8 @@ struct PngLimit {
 
 // Decodes an indexed PNG of 1, 2, 4 or 8 bits a pixel (interlaced or not)
 // into one index a byte, with its palette (8-bit entries, as many as PLTE
-// holds; a tRNS chunk is read but leaves the indices alone).  Returns an
+// holds; a tRNS chunk is read for transparent_index and leaves the indices
+// alone).  Returns an
 // empty string, or why the bytes were refused, quoting what was found: not a
 // PNG, damaged, a truecolour or greyscale picture (never reduced to a
 // palette), a palette of more than 256 entries, or more pixels than `limit`.

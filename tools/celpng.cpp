@@ -104,7 +104,7 @@ ConvertResult sprite_to_png(char** args, int)
     }
     PngPicture picture = indexed_picture(
         static_cast<std::uint32_t>(sprite.xsize), static_cast<std::uint32_t>(sprite.ysize), pal);
-    picture.index0_transparent = true;
+    picture.transparent_index = 0;
     picture.pixels = sprite.pixels;
     const ConvertResult written = write_png(args[2], picture);
     if (written.ok()) {
@@ -142,7 +142,7 @@ ConvertResult animation_to_sheet(char** args, int count)
     }
     PngPicture picture = indexed_picture(static_cast<std::uint32_t>(columns * cell_width),
         static_cast<std::uint32_t>(rows * cell_height), pal);
-    picture.index0_transparent = true;
+    picture.transparent_index = 0;
     for (long i = 0; i < frame_count; ++i) {
         place(picture, frames[static_cast<std::size_t>(i)],
             static_cast<std::uint32_t>(i % columns * cell_width),

@@ -44,6 +44,19 @@ ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& pict
     return {name, decode_indexed_png(bytes.data(), bytes.size(), limit, picture)};
 }
 
+// Says on standard error when the PNG's transparent colour is an index other
+// than 0: the indices pass unchanged, so those pixels will be drawn.
+void warn_of_transparency(const std::string& name, const PngPicture& picture)
+{
+    if (picture.transparent_index > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+            "%s: %s: warning: index %d is the PNG's transparent colour, but sprites are drawn "
+            "with only index 0 transparent: its pixels will show\n",
+            kProgram, name.c_str(), picture.transparent_index);
+    }
+}
+
 // Why a picture `width` x `height` cannot be a sprite or frame; empty when
 // it can.  (Its pixel count is held to 65535 by the PNG limit already.)
 std::string side_fault(std::uint32_t width, std::uint32_t height)
@@ -55,13 +68,17 @@ std::string side_fault(std::uint32_t width, std::uint32_t height)
     return {};
 }
 
-// Reads the PNG `name` as one sprite or frame.
-ConvertResult read_frame(const std::string& name, Picture& frame)
+// Reads the PNG `name` as one sprite or frame; `warn` tells whether to warn
+// of its transparent colour.
+ConvertResult read_frame(const std::string& name, Picture& frame, bool warn)
 {
     PngPicture picture;
     ConvertResult read = read_png(name, kSpriteLimit, picture);
     if (read.ok()) {
         read.what = side_fault(picture.width, picture.height);
+    }
+    if (read.ok() && warn) {
+        warn_of_transparency(name, picture);
     }
     if (read.ok()) {
         frame.xsize = static_cast<int16_t>(picture.width);
@@ -74,7 +91,7 @@ ConvertResult read_frame(const std::string& name, Picture& frame)
 ConvertResult png_to_sprite(char** args, int)
 {
     Picture sprite;
-    ConvertResult result = read_frame(args[0], sprite);
+    ConvertResult result = read_frame(args[0], sprite, true);
     if (result.ok()) {
         result = write_sprite_file(args[1], sprite);
     }
@@ -186,7 +203,7 @@ ConvertResult numbered_to_animation(char** args, int)
     ConvertResult result = numbered_names(args[0], names);
     std::vector<Picture> frames(names.size());
     for (std::size_t i = 0; i < names.size() && result.ok(); ++i) {
-        result = read_frame(names[i].name, frames[i]);
+        result = read_frame(names[i].name, frames[i], i == 0); // the frames share a palette
         if (result.ok()) {
             result.what = size_fault(frames[i], frames[0], names[0].name);
         }
@@ -238,6 +255,9 @@ ConvertResult sheet_to_animation(char** args, int count)
     long count_frames = 0;
     if (result.ok()) {
         result.what = sheet_grid(picture, args, count, width, height, count_frames);
+    }
+    if (result.ok()) {
+        warn_of_transparency(args[0], picture);
     }
     if (!result.ok()) {
         return result;

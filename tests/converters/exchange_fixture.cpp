@@ -13,8 +13,9 @@ const char* const kConvert = "/usr/bin/convert";
 
 // The helper script: argv[1] names the job.
 //   read PATH                     header line, palette, every frame's indices
-//   p PATH W H BITS SEED          a P picture of random indices below 2**BITS,
-//                                 saved with that many bits a pixel
+//   p PATH W H BITS SEED [CLEAR]  a P picture of random indices below 2**BITS,
+//                                 saved with that many bits a pixel (and
+//                                 index CLEAR transparent)
 //   rgb PATH W H COLOURS SEED     an RGB picture of COLOURS colours, none grey
 //   mode PATH MODE W H            a blank picture of PIL mode MODE
 //   plte257 PATH                  an indexed 2 x 1 PNG whose PLTE has 257 entries
@@ -36,12 +37,15 @@ if job == 'read':
         frames.append(im.tobytes())
     sys.stdout.buffer.write(head.encode() + pal + b''.join(frames))
 elif job == 'p':
-    w, h, bits, seed = map(int, a)
+    w, h, bits, seed = map(int, a[:4])
     rng = random.Random(seed)
     im = Image.new('P', (w, h))
     im.putdata([rng.randrange(1 << bits) for _ in range(w * h)])
     im.putpalette([rng.randrange(256) for _ in range(3 << bits)])
-    im.save(path, bits=bits) if bits < 8 else im.save(path)
+    options = {'bits': bits} if bits < 8 else {}
+    if len(a) > 4:
+        options['transparency'] = int(a[4])
+    im.save(path, **options)
 elif job == 'rgb':
     w, h, n, seed = map(int, a)
     rng = random.Random(seed)

@@ -303,6 +303,24 @@ TEST_F(Exchange, IndexedPngsSavedByImageMagick)
     }
 }
 
+TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
+{
+    for (const int clear : {0, 5}) {
+        pil({"p", "a.png", "20", "10", "8", "9", std::to_string(clear)});
+        ASSERT_EQ(pil_read("a.png").transparency, clear);
+        const auto r = run("pngcel", {"sprite", "a.png", "a.spr"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0)));
+        if (clear == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err,
+                "pngcel: a.png: warning: index 5 is the PNG's transparent colour, but sprites are "
+                "drawn with only index 0 transparent: its pixels will show\n");
+        }
+    }
+}
+
 TEST_F(Exchange, NumberedPngsInTheOrderOfTheirNumbers)
 {
     struct Series {

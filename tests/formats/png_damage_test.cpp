@@ -35,7 +35,7 @@ Bytes indexed_png(std::uint32_t width, std::uint32_t height, std::size_t entries
     for (std::size_t k = 0; k < entries; ++k) {
         picture.palette.push_back({static_cast<std::uint8_t>(k), 0, static_cast<std::uint8_t>(~k)});
     }
-    picture.index0_transparent = true;
+    picture.transparent_index = 0;
     Bytes png;
     std::string error;
     EXPECT_TRUE(encode_png(picture, 6, png, error)) << error;

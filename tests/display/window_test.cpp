@@ -11,18 +11,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Before Xlib, whose Status macro would rename a member here.
+#include "fileio/pcxwrite.h"
+
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dac.h"
 #include "tests/display/hueview_screen.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
@@ -115,6 +121,7 @@ public:
     Background& operator=(const Background&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // The exit status once it ended within `timeout` (-1 after a signal).
     std::optional<int> wait(std::chrono::milliseconds timeout)
     {
@@ -327,6 +334,201 @@ TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
         << log_text(dir_ / "hueview.log");
     EXPECT_NE(x("xdotool", {"search", "--name", "^hueview "}).status, 0)
         << "its window is still there";
+}
+
+// CPU time (user and system) that process `pid` has used, in clock ticks.
+long cpu_ticks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stol(field);
+        }
+    }
+    return ticks;
+}
+
+// A 640 x 480 picture of random pixels 1 to 255 (every 50 x 50 crop is found
+// at one place only) with a random palette.
+PcxPicture random_picture()
+{
+    std::mt19937 rng(7);
+    PcxPicture p;
+    p.width = 640;
+    p.height = 480;
+    p.pixels.resize(640u * 480u);
+    for (auto& v : p.pixels) {
+        v = static_cast<std::uint8_t>(1 + rng() % 255);
+    }
+    for (auto& v : p.palette) {
+        v = static_cast<std::uint8_t>(rng());
+    }
+    return p;
+}
+
+// Where the w x h crop `pixels` lies in `picture`, or (-1, -1).
+std::pair<int, int> find_crop(
+    const PcxPicture& picture, const std::vector<std::uint8_t>& pixels, int w, int h)
+{
+    for (int y = 0; y + h <= 480; ++y) {
+        for (int x = 0; x + w <= 640; ++x) {
+            bool same = true;
+            for (int r = 0; r < h && same; ++r) {
+                same = std::memcmp(&picture.pixels[static_cast<std::size_t>(y + r) * 640 + x],
+                           &pixels[static_cast<std::size_t>(r) * w], static_cast<std::size_t>(w))
+                    == 0;
+            }
+            if (same) {
+                return {x, y};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+// The picture as the window shows it, with the box drawn (outline inverted,
+// corners twice), as RGB.
+std::vector<std::uint8_t> shown_with_box(const PcxPicture& p, int bx, int by, int bw, int bh)
+{
+    std::vector<std::uint8_t> rgb(640u * 480u * 3u);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool in_box = x >= bx && x < bx + bw && y >= by && y < by + bh;
+            const int lines
+                = in_box ? (y == by) + (y == by + bh - 1) + (x == bx) + (x == bx + bw - 1) : 0;
+            const std::size_t at = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
+            const std::uint8_t index
+                = static_cast<std::uint8_t>(p.pixels[at] ^ (lines % 2 == 1 ? 0xFF : 0));
+            for (int c = 0; c < 3; ++c) {
+                rgb[at * 3 + static_cast<std::size_t>(c)]
+                    = pc::dac_to_8bit(static_cast<std::uint8_t>(
+                        p.palette[static_cast<std::size_t>(index) * 3 + static_cast<std::size_t>(c)]
+                        >> 2));
+            }
+        }
+    }
+    return rgb;
+}
+
+// grabcel in a real window with real key events: arrows alone, held with
+// the X server's repeat, with right Shift, left Shift and Ctrl; while it
+// waits it costs nothing and its window always shows the box; the save
+// dialogue typed through X writes exactly the box's pixels.
+TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
+{
+    const PcxPicture picture = random_picture();
+    std::string error;
+    ASSERT_TRUE(pcx_write_file((dir_ / "pic.pcx").string(), picture, error)) << error;
+    Background grabcel({testsupport::program_path("grabcel").string(), "pic.pcx"},
+        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
+        dir_ / "grabcel.log");
+    ASSERT_TRUE(grabcel.started());
+    // posix_spawn keeps the test's folder: name the file from there.
+    std::filesystem::copy_file(
+        dir_ / "pic.pcx", "pic.pcx", std::filesystem::copy_options::overwrite_existing);
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    const std::string shell = x("xdotool", {"getwindowgeometry", "--shell", window}).out;
+    const int left = geometry_value(shell, "X");
+    const int top = geometry_value(shell, "Y");
+    ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+
+    const auto key = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> full = {"key", "--delay", "30"};
+        full.insert(full.end(), args.begin(), args.end());
+        EXPECT_EQ(x("xdotool", full).status, 0);
+    };
+    key({"Down", "Down", "Right"}); // (5, 10)
+    EXPECT_EQ(x("xdotool", {"keydown", "Right"}).status, 0);
+    std::this_thread::sleep_for(1200ms); // the X server repeats it
+    EXPECT_EQ(x("xdotool", {"keyup", "Right"}).status, 0);
+    key({"shift+Right", "shift+Right", "shift+Down"}); // 52 x 51
+    key({"ctrl+Down"}); // 52 x 56
+    key({"Shift_R+Up", "Shift_R+Left"}); // y 9, x one less
+
+    // Waiting for keys: no CPU time, and the window shows the box.
+    std::this_thread::sleep_for(300ms);
+    const long before = cpu_ticks(grabcel.pid());
+    std::this_thread::sleep_for(3s);
+    const long used = cpu_ticks(grabcel.pid()) - before;
+    EXPECT_LE(used, 3) << "clock ticks used in 3 s of waiting (1 % is 3)";
+    const Picture idle_shot
+        = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
+
+    key({"Return"});
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(x("xdotool", {"type", "--delay", "30", "y"}).status, 0);
+    key({"Return"});
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(x("xdotool", {"type", "--delay", "30", "box"}).status, 0);
+    key({"Return"});
+    std::this_thread::sleep_for(200ms);
+    key({"space"});
+    key({"Escape"});
+    ASSERT_EQ(grabcel.wait(10s), std::optional<int>(0)) << log_text(dir_ / "grabcel.log");
+
+    const auto spr = testsupport::read_bytes("box.spr");
+    std::filesystem::remove("box.spr");
+    std::filesystem::remove("pic.pcx");
+    ASSERT_EQ(spr.size(), 4u + 52u * 56u);
+    EXPECT_EQ(spr[0] | spr[1] << 8, 52);
+    EXPECT_EQ(spr[2] | spr[3] << 8, 56);
+    const auto [bx, by] = find_crop(picture, {spr.begin() + 4, spr.end()}, 52, 56);
+    EXPECT_EQ(by, 9);
+    // 5 + 5 for the press and each repeat, then one to the left.
+    EXPECT_GE(bx, 14);
+    EXPECT_EQ((bx + 1) % 5, 0) << bx;
+
+    // The screenshot taken while it waited: the picture with the box, doubled.
+    ASSERT_EQ(idle_shot.width, 1600);
+    const auto want = shown_with_box(picture, bx, by, 52, 56);
+    std::size_t wrong = 0;
+    for (int y = 0; y < 960; ++y) {
+        for (int xx = 0; xx < 1280; ++xx) {
+            const std::size_t at
+                = (static_cast<std::size_t>(top + y) * 1600 + static_cast<std::size_t>(left + xx))
+                * 3;
+            const std::size_t pic = (static_cast<std::size_t>(y / 2) * 640 + xx / 2) * 3;
+            wrong += std::memcmp(&idle_shot.rgb[at], &want[pic], 3) != 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "pixels of the waiting window that differ from the picture and box";
+}
+
+// Closing the window ends grabcel as Esc does, in its box loop and in its
+// save dialogue (where nothing is written).
+TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
+{
+    const PcxPicture picture = random_picture();
+    std::string error;
+    ASSERT_TRUE(pcx_write_file("close.pcx", picture, error)) << error;
+    for (bool in_dialogue : {false, true}) {
+        Background grabcel({testsupport::program_path("grabcel").string(), "close.pcx"},
+            {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
+            dir_ / "grabcel.log");
+        ASSERT_TRUE(grabcel.started());
+        const auto found
+            = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
+        ASSERT_EQ(found.status, 0) << found.err;
+        const std::string window = found.out.substr(0, found.out.find('\n'));
+        if (in_dialogue) {
+            ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+            EXPECT_EQ(
+                x("xdotool", {"key", "--delay", "30", "Return", "y", "Return", "n"}).status, 0);
+            std::this_thread::sleep_for(300ms);
+        }
+        ASSERT_TRUE(close_window(display_, window));
+        EXPECT_EQ(grabcel.wait(5s), std::optional<int>(0))
+            << "grabcel did not end when its window closed; it wrote:\n"
+            << log_text(dir_ / "grabcel.log");
+        EXPECT_FALSE(std::filesystem::exists("n.spr"));
+    }
+    std::filesystem::remove("close.pcx");
 }
 
 TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)

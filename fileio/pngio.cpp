@@ -61,27 +61,31 @@ std::uint32_t big_endian32(const std::uint8_t* p)
         | (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
-// The number of entries the first PLTE chunk declares, found by walking the
-// chunks up to the first IDAT; 0 when there is none or the walk leaves the
-// bytes (libpng then says what is damaged).  libpng refuses a palette of
-// more than 256 entries with a bare "invalid"; this lets the refusal say why.
-std::uint32_t declared_palette_entries(const std::uint8_t* data, std::size_t size)
+// The data of the first PLTE chunk, found by walking the chunks up to the
+// first IDAT; empty when there is none or the walk leaves the bytes (libpng
+// then says what is damaged).  libpng refuses a palette of more than 256
+// entries with a bare "invalid", and cuts one larger than the bit depth can
+// index without a word; this lets the refusal say why and the palette be
+// taken whole.
+struct PlteChunk {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t entries = 0;
+};
+
+PlteChunk find_plte(const std::uint8_t* data, std::size_t size)
 {
     std::size_t at = kSignatureBytes;
-    while (size >= 8 && at <= size - 8) {
+    while (size >= 12 && at <= size - 12) {
         const std::uint32_t length = big_endian32(data + at);
+        if (length > size - at - 12 || std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+            return {};
+        }
         if (std::memcmp(data + at + 4, "PLTE", 4) == 0) {
-            return length / 3;
+            return {data + at + 8, length / 3};
         }
-        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
-            return 0;
-        }
-        if (length > size - at - 8) {
-            return 0;
-        }
-        at += 8 + static_cast<std::size_t>(length) + 4;
+        at += 12 + static_cast<std::size_t>(length);
     }
-    return 0;
+    return {};
 }
 
 // Why a picture of colour type `colour_type` is not taken, or nullptr when it
@@ -284,9 +288,9 @@ std::string decode_indexed_png(
     if (size < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0) {
         return "not a PNG file (no PNG signature)";
     }
-    const std::uint32_t entries = declared_palette_entries(data, size);
-    if (entries > kMaxPaletteEntries) {
-        return "a palette of " + std::to_string(entries) + " entries, more than 256";
+    const PlteChunk plte = find_plte(data, size);
+    if (plte.entries > kMaxPaletteEntries) {
+        return "a palette of " + std::to_string(plte.entries) + " entries, more than 256";
     }
     PngContext context;
     context.data = data;
@@ -302,6 +306,11 @@ std::string decode_indexed_png(
     std::string fault = header_fault(picture, colour_type, limit);
     if (!fault.empty()) {
         return fault;
+    }
+    // libpng has checked the chunk's sum by now; it keeps only the entries
+    // the bit depth can index.
+    for (std::size_t i = picture.palette.size(); i < plte.entries; ++i) {
+        picture.palette.push_back({plte.data[3 * i], plte.data[3 * i + 1], plte.data[3 * i + 2]});
     }
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
     std::vector<png_bytep> rows(picture.height);

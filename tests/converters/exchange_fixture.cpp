@@ -18,7 +18,8 @@ const char* const kConvert = "/usr/bin/convert";
 //                                 index CLEAR transparent)
 //   rgb PATH W H COLOURS SEED     an RGB picture of COLOURS colours, none grey
 //   mode PATH MODE W H            a blank picture of PIL mode MODE
-//   plte257 PATH                  an indexed 2 x 1 PNG whose PLTE has 257 entries
+//   plte PATH BITS ENTRIES        an indexed 8 x 1 PNG of BITS a pixel whose
+//                                 PLTE has ENTRIES entries, entry k (k, k, 255 - k)
 const char* const kPilScript = R"(
 import random, struct, sys, zlib
 from PIL import Image, GifImagePlugin
@@ -56,11 +57,14 @@ elif job == 'rgb':
     im.save(path)
 elif job == 'mode':
     Image.new(a[0], (int(a[1]), int(a[2]))).save(path)
-elif job == 'plte257':
+elif job == 'plte':
+    bits, entries = int(a[0]), int(a[1])
     def chunk(kind, data):
         return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 2, 1, 8, 3, 0, 0, 0))
-    png += chunk(b'PLTE', bytes(range(256)) * 3 + b'\x01\x02\x03') + chunk(b'IDAT', zlib.compress(b'\x00\x05\x06'))
+    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 8, 1, bits, 3, 0, 0, 0))
+    plte = b''.join(bytes([k % 256, k % 256, 255 - k % 256]) for k in range(entries))
+    row = bytes([0]) + bytes([0x5A] * bits)  # 8 pixels of BITS each
+    png += chunk(b'PLTE', plte) + chunk(b'IDAT', zlib.compress(row))
     open(path, 'wb').write(png + chunk(b'IEND', b''))
 )";
 

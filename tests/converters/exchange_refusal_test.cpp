@@ -97,7 +97,7 @@ TEST_F(ExchangeRefusal, PngsThatAreNotIndexedPicturesOfASprite)
             "a.png", "a truecolour PNG"},
         {"257 colours",
             [this] {
-                pil({"plte257", "a.png"});
+                pil({"plte", "a.png", "8", "257"});
             },
             "pngcel", {"palette", "a.png", "old.out"}, "a.png",
             "a palette of 257 entries, more than 256"},

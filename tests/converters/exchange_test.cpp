@@ -303,6 +303,23 @@ TEST_F(Exchange, IndexedPngsSavedByImageMagick)
     }
 }
 
+TEST_F(Exchange, APaletteLargerThanItsBitDepthIndexesIsTakenWhole)
+{
+    for (const int bits : {1, 4}) {
+        pil({"plte", "a.png", std::to_string(bits), "256"});
+        ok("pngcel", {"sprite", "a.png", "a.spr"});
+        ok("pngcel", {"palette", "a.png", "a.pal"});
+        EXPECT_EQ(get("a.spr"), sprite_record(8, 1, pil_read("a.png").frames.at(0))) << bits;
+        Bytes expected;
+        for (int k = 0; k < 256; ++k) {
+            for (const int v : {k, k, 255 - k}) {
+                expected.push_back(shift_palette_byte(static_cast<std::uint8_t>(v)));
+            }
+        }
+        EXPECT_EQ(get("a.pal"), expected) << bits;
+    }
+}
+
 TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
 {
     for (const int clear : {0, 5}) {

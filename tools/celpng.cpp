@@ -60,6 +60,9 @@ ConvertResult write_png(const char* pngname, const PngPicture& picture)
 void place(PngPicture& picture, const Picture& frame, std::uint32_t x, std::uint32_t y)
 {
     const auto width = static_cast<std::size_t>(frame.xsize);
+    if (width == 0) {
+        return; // an empty frame has no pixel buffer to copy from
+    }
     for (int16_t row = 0; row < frame.ysize; ++row) {
         std::memcpy(picture.pixels.data() + (y + static_cast<std::size_t>(row)) * picture.width + x,
             frame.pixels.data() + row * width, width);

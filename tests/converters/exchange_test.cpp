@@ -145,15 +145,17 @@ TEST_F(Exchange, AnimationThroughSheetComesBackByteForByte)
 
 TEST_F(Exchange, SheetOfMixedFramesPutsEachInTheCornerOfItsCell)
 {
-    const std::vector<Frame> frames
-        = {pattern_frame(40, 20, 1), pattern_frame(16, 16, 2), Frame {}, pattern_frame(8, 30, 3)};
+    const std::vector<Frame> frames = {pattern_frame(40, 20, 1), Frame {0, 7, {}},
+        pattern_frame(16, 16, 2), Frame {}, pattern_frame(8, 30, 3)};
     put("mixed.ani", animation_file(frames));
     ok("celpng", {"sheet", "mixed.ani", "game.pal", "mixed.png", "2"});
     const PilReading pil = pil_read("mixed.png");
     ASSERT_EQ(pil.width, 80);
-    ASSERT_EQ(pil.height, 60);
-    for (int i = 0; i < 4; ++i) {
-        const Bytes cell = padded(frames[static_cast<std::size_t>(i)], 40, 30);
+    ASSERT_EQ(pil.height, 90);
+    for (int i = 0; i < 6; ++i) {
+        const Frame none;
+        const Frame& frame = i < 5 ? frames[static_cast<std::size_t>(i)] : none;
+        const Bytes cell = padded(frame, 40, 30);
         for (int y = 0; y < 30; ++y) {
             const std::size_t at = static_cast<std::size_t>((i / 2 * 30 + y) * 80 + i % 2 * 40);
             ASSERT_EQ(Bytes(pil.frames[0].begin() + static_cast<long>(at),

@@ -170,10 +170,21 @@ bool OutFile::flush()
     return n == 0 || write_all(buffer_.get(), n);
 }
 
+bool OutFile::not_writable()
+{
+    if (!failed_) {
+        // Never opened, or already committed: a failure all the same, with
+        // its reason, so no caller can take it for a success.
+        failed_ = true;
+        error_ = "cannot write: the file is not open (never opened or already committed)";
+    }
+    return false;
+}
+
 bool OutFile::write(const void* data, std::size_t n)
 {
     if (failed_ || fd_ < 0) {
-        return false;
+        return not_writable();
     }
     if (buffered_ + n > kBufferBytes && !flush()) {
         return false;
@@ -196,7 +207,7 @@ bool OutFile::write_le16(std::uint16_t value)
 bool OutFile::commit()
 {
     if (failed_ || fd_ < 0) {
-        return false;
+        return not_writable();
     }
     if (!flush()) {
         return false;

@@ -22,7 +22,8 @@ public:
 
     // Prepares `path` for writing.  False on failure; error() says why.
     bool open(const std::string& path);
-    // Appends `n` bytes.  False once anything has failed.
+    // Appends `n` bytes.  False once anything has failed, and when no file
+    // is open (before open, after commit), with error() saying so.
     bool write(const void* data, std::size_t n);
     // Appends a 16-bit value, little-endian.
     bool write_le16(std::uint16_t value);
@@ -34,6 +35,7 @@ public:
 
 private:
     bool fail(const char* what, int error_number);
+    bool not_writable();
     bool flush();
     bool write_all(const void* data, std::size_t n);
     bool open_direct(const std::string& path);

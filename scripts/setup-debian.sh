@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
-# Installs what building and testing celkit needs on Debian or Ubuntu.
-# Installs only the packages that are missing; uses sudo when not root.
+# Installs the Debian or Ubuntu packages celkit needs; only the missing ones,
+# with sudo when not root.
+#
+#   setup-debian.sh run    building and running the programs (the default)
+#   setup-debian.sh test   that, plus the test rig and the benchmarks
 set -euo pipefail
 
-packages=(
+# Building and running: a C++20 compiler, CMake, pkg-config, SDL2 for the
+# window, libpng for the runner's screenshots, go-md2man for the manual pages;
+# libpng, zlib and giflib (their static archives too) for celpng and pngcel.
+run_packages=(
   build-essential cmake pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgif-dev
-  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time clang-format
+  libsdl2-dev libx11-dev libpng-dev
+  zlib1g-dev libgif-dev
+  go-md2man
 )
+# Testing and measuring: GoogleTest and Google Benchmark, a virtual X server
+# and key events, independent image encoders, the formatter CI checks with.
+test_packages=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time
+  clang-format
+)
+
+case "${1:-run}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: setup-debian.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

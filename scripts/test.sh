@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of celkit:
-#   0. a check that the sources are clang-formatted;
+#   0. a check that the sources are formatted (clang-format 14, as CI has);
 #   1. a normal build (warnings as errors, benchmarks compiled) and its suite;
 #   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the platform and display tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup-debian.sh"
+"$root/scripts/setup-debian.sh" test
 
 jobs=$(nproc)
 
-echo "== formatting (clang-format)"
-if ! git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 clang-format --dry-run --Werror); then
-  echo "clang-format: the files above need formatting (clang-format -i)" >&2
+# The formatter is pinned: another major version formats some places
+# differently, so its verdict would not be CI's.
+format_major=14
+echo "== formatting (clang-format $format_major)"
+formatter=""
+for candidate in "clang-format-$format_major" clang-format; do
+  if command -v "$candidate" >/dev/null \
+    && "$candidate" --version | grep -Eq "version $format_major\."; then
+    formatter=$candidate
+    break
+  fi
+done
+if [ -z "$formatter" ]; then
+  found=$(clang-format --version 2>/dev/null || echo "none")
+  echo "formatting check skipped: it needs clang-format $format_major, found: $found" >&2
+elif ! git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 "$formatter" --dry-run --Werror); then
+  echo "$formatter: the files above need formatting ($formatter -i)" >&2
   exit 1
 fi
 build() {

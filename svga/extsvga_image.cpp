@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "fileio/outfile.h"
+#include "svga/extsvga_error.h"
 #include "svga/pcx2mem.h"
 
 namespace {
@@ -41,7 +42,53 @@ std::string negative_size(const char* size_name, int16_t size, const char* low_n
     return text;
 }
 
+void warn_all(const char* name, const PcxReport& report, PcxUse use)
+{
+    for (const std::string& what : pcx_warnings(report, use)) {
+        warn_about(name, what);
+    }
+}
+
 } // namespace
+
+ConvertResult::ConvertResult(std::string file_name, std::string why)
+    : file(std::move(file_name)), what(why.empty() ? "failed, no reason given" : std::move(why)),
+      failed_(true)
+{
+}
+
+std::vector<std::string> pcx_warnings(const PcxReport& report, PcxUse use)
+{
+    std::vector<std::string> found;
+    if (report.status != PcxStatus::decoded) {
+        return found;
+    }
+    char text[200] = {};
+    if (report.bits_per_pixel != 8 || report.planes != 1) {
+        std::snprintf(text, sizeof text,
+            "the header says %u bits in %u planes, not 8 bits in one plane: read as 256 "
+            "colours all the same",
+            report.bits_per_pixel, report.planes);
+        found.emplace_back(text);
+    }
+    const auto width = static_cast<int16_t>(report.width);
+    const auto height = static_cast<int16_t>(report.height);
+    if (use == PcxUse::sprite && width >= 0 && height > 1 && report.bytes_per_line > width) {
+        std::snprintf(text, sizeof text,
+            "rows are stored as %u bytes for a width of %d: the pad bytes land inside the "
+            "sprite and shift each row",
+            report.bytes_per_line, width);
+        found.emplace_back(text);
+    }
+    if (report.marker != 0x0C) {
+        std::snprintf(text, sizeof text,
+            "no palette marker: the byte before the last 768 is 0x%02X, not 0x0C; they are "
+            "taken as the palette all the same",
+            static_cast<unsigned>(report.marker));
+        found.emplace_back(text);
+    }
+    return found;
+}
 
 std::string cutout_fault(const PcxReport& report)
 {
@@ -77,7 +124,12 @@ ConvertResult load_cutout(const char* pccname, uchar* buff, uchar* pal)
 {
     PcxReport report;
     PcxToMem2(pccname, buff, pal, &report);
-    return {pccname, cutout_fault(report)};
+    std::string fault = cutout_fault(report);
+    if (!fault.empty()) {
+        return {pccname, std::move(fault)};
+    }
+    warn_all(pccname, report, PcxUse::sprite);
+    return {};
 }
 
 bool write_sprite_record(OutFile& out, int16_t xsize, int16_t ysize, const uchar* pixels)
@@ -108,5 +160,6 @@ ConvertResult HueGrab(const char* pcxname, const char* palname)
     if (PcxToMem(pcxname, buff.get(), pal, 1, &report) < 0) {
         return {pcxname, describe(report)};
     }
+    warn_all(pcxname, report, PcxUse::palette);
     return write_output(palname, [&](OutFile& out) { return out.write(pal, kPaletteBytes); });
 }

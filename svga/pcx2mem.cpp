@@ -182,6 +182,9 @@ int16_t read_header(const InFile& file, PcxReport& report)
     report.ymin = le16(header + 6);
     report.xmax = le16(header + 8);
     report.ymax = le16(header + 10);
+    report.bits_per_pixel = header[3];
+    report.planes = header[65];
+    report.bytes_per_line = le16(header + 66);
     report.width = static_cast<std::uint16_t>(report.xmax - report.xmin + 1);
     report.height = static_cast<std::uint16_t>(report.ymax - report.ymin + 1);
     return 1;
@@ -214,12 +217,15 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
     if (report.file_bytes <= kPcxOverheadBytes) {
         return refuse(report, PcxStatus::too_short);
     }
-    uchar file_palette[kPaletteBytes];
-    const long palette_got
-        = file.read_at(file_palette, kPaletteBytes, report.file_bytes - kPaletteBytes);
-    if (palette_got != static_cast<long>(kPaletteBytes)) {
-        return refuse(report, PcxStatus::read_failed, palette_got < 0 ? errno : 0);
+    // The marker byte and the palette behind it, in one read.
+    uchar trailer[1 + kPaletteBytes];
+    const long trailer_got
+        = file.read_at(trailer, sizeof trailer, report.file_bytes - sizeof trailer);
+    if (trailer_got != static_cast<long>(sizeof trailer)) {
+        return refuse(report, PcxStatus::read_failed, trailer_got < 0 ? errno : 0);
     }
+    report.marker = trailer[0];
+    const uchar* const file_palette = trailer + 1;
     const std::size_t offset = size_header ? kSizeHeaderBytes : 0;
     Expander expander(buf + offset, kPictureBufferBytes - offset);
     if (expand_data_area(file, report, expander) < 0) {

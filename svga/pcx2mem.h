@@ -2,10 +2,11 @@
 // a palette in the colour table's form.
 //
 // Both entry points read the file the same way: the 128-byte header (only the
-// first byte and the four edges are looked at), the run-length coded data
-// area from offset 128 up to the last 769 bytes, and the palette in the last
-// 768 bytes.  The decoder knows no rows: the data area is expanded byte after
-// byte into the caller's 65535-byte buffer, pad bytes included, and cut at the
+// first byte and the four edges decide anything; the depth, the planes, the
+// row length and the marker byte before the palette are only reported, for
+// warnings), the run-length coded data area from offset 128 up to the last
+// 769 bytes, and the palette in the last 768 bytes.  The decoder knows no rows: the data area is
+// expanded byte after byte into the caller's 65535-byte buffer, pad bytes included, and cut at the
 // buffer's end.
 #pragma once
 
@@ -45,6 +46,10 @@ struct PcxReport {
     std::uint16_t ymax = 0;
     std::uint16_t width = 0; // xmax - xmin + 1 in 16-bit unsigned arithmetic
     std::uint16_t height = 0; // ymax - ymin + 1 likewise
+    uchar bits_per_pixel = 0; // header byte 3, once read (8 for 256 colours)
+    uchar planes = 0; // header byte 65 (1 for 256 colours)
+    std::uint16_t bytes_per_line = 0; // header bytes 66-67: stored bytes of a row
+    int marker = -1; // the byte before the palette (0x0C in a standard file), once read
     std::uint32_t pixel_bytes = 0; // bytes expanded into buf (size header not counted)
     bool output_full = false; // the expansion was cut at the buffer's end
 };

@@ -94,7 +94,16 @@ void PutSprite_Slide_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, st
     // The original needed the sprite wholly on the screen.  We cut it to the
     // screen the way PutSprite_Slide does and walk the part that is left, so
     // nothing outside page 0 is written and nothing outside the sprite read;
-    // an xsize or ysize below 1 leaves nothing to walk.
+    // an xsize below 1 leaves nothing to walk.  A ysize below 1 puts no row,
+    // but the walk still selects the bank of its start, as the original's
+    // did, where that start is on the screen.
+    if (ysize < 1) {
+        if (xsize >= 1 && x >= 0 && x < pc::kScreenWidth && y >= 0 && y < pc::kScreenHeight) {
+            celkit::banked::walk_rows(
+                x, y, xsize, ysize, 0, 0, [](std::uint8_t*, std::size_t, std::int32_t) {});
+        }
+        return;
+    }
     const walk::ScreenClip clip = walk::clip_to_screen(x, y, xsize, ysize);
     if (clip.empty()) {
         return;

@@ -60,6 +60,11 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     }
     unsigned char header[kSpriteHeaderBytes] = {};
     const long header_got = file.read_at(header, sizeof header, 0);
+    if (header_got < 0 && errno == EISDIR) {
+        // A folder opens but holds no sprite file: as good as not found.
+        return {SpriteLoadReport::Status::cannot_open,
+            std::string("cannot open: ") + std::strerror(errno), 0};
+    }
     if (header_got < 0) {
         return read_failed();
     }

@@ -3,6 +3,7 @@
 // written; there is no limit on the number of frames or the prefix length.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fileio/outfile.h"
@@ -67,9 +68,13 @@ int celreel_main(int argc, char** argv)
         std::printf("  ==> ship1_0 + ship_1 + ship_2 + .... + 'ship_22' => ship.ani\n");
         return 1;
     }
+    const std::optional<int16_t> count = frame_count(kProgram, argv[3]);
+    if (!count) {
+        return 1;
+    }
+    const int16_t frames = *count;
     std::printf("Making Ani File ... \n");
-    const auto frames = static_cast<int16_t>(low16_count(argv[3]));
-    const std::unique_ptr<Sprite[]> sprites(new Sprite[frames > 0 ? frames : 0]);
+    const std::unique_ptr<Sprite[]> sprites(new Sprite[static_cast<std::size_t>(frames)]);
     for (int16_t i = 0; i < frames; ++i) {
         const ConvertResult loaded = load_frame(sprites[i], frame_name(argv[1], i, ".spr"));
         if (!loaded.ok()) {

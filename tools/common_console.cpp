@@ -50,7 +50,7 @@ int report_failure(const char* program, const ConvertResult& result)
     return report_failure(program, result.file, result.what);
 }
 
-std::uint16_t low16_count(const char* text)
+CountArgument read_count(const char* text)
 {
     const char* p = text;
     while (is_space(*p)) {
@@ -62,11 +62,46 @@ std::uint16_t low16_count(const char* text)
     }
     // Only the low 16 bits are kept, so the arithmetic may wrap at 16 bits
     // all along: the low bits of a sum or product depend on no higher ones.
-    std::uint16_t value = 0;
+    std::uint16_t low16 = 0;
+    bool past_32767 = false;
+    unsigned long magnitude = 0; // stops growing once past 32767
+    const char* const digits = p;
     for (; *p >= '0' && *p <= '9'; ++p) {
-        value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
+        low16 = static_cast<std::uint16_t>(low16 * 10u + static_cast<unsigned>(*p - '0'));
+        if (!past_32767) {
+            magnitude = magnitude * 10 + static_cast<unsigned long>(*p - '0');
+            past_32767 = magnitude > 32767;
+        }
     }
-    return negative ? static_cast<std::uint16_t>(0u - value) : value;
+    CountArgument arg;
+    arg.count
+        = static_cast<std::int16_t>(negative ? static_cast<std::uint16_t>(0u - low16) : low16);
+    const std::string quoted = std::string("frame count '") + text + "'";
+    if ((negative && magnitude > 0) || arg.count < 0) {
+        arg.refusal = quoted
+            + (negative ? " is negative" : " is past 32767, and its low 16 bits read as negative")
+            + " (" + std::to_string(arg.count) + "): give 0 to 32767 frames";
+    } else if (p == digits || *p != '\0') {
+        arg.warning = quoted + " is not a number: read as " + std::to_string(arg.count);
+    } else if (past_32767) {
+        arg.warning = quoted + " is past 32767: its low 16 bits give " + std::to_string(arg.count);
+    }
+    return arg;
+}
+
+std::optional<std::int16_t> frame_count(const char* program, const char* text)
+{
+    const CountArgument arg = read_count(text);
+    if (!arg.refusal.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program, arg.refusal.c_str());
+        return std::nullopt;
+    }
+    if (!arg.warning.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: warning: %s\n", program, arg.warning.c_str());
+    }
+    return arg.count;
 }
 
 std::string frame_name(const char* prefix, int index, const char* extension)

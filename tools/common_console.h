@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct ConvertResult;
@@ -24,11 +25,26 @@ void print_banner(BannerLayout layout, const char* title);
 int report_failure(const char* program, const std::string& file, const std::string& what);
 int report_failure(const char* program, const ConvertResult& result);
 
-// A count argument read the way the run-time's atol reads it (leading white
-// space, an optional sign, digits up to the first other character; no
-// digits give 0), of which the low 16 bits are kept: "65539" gives 3 and
-// "-1" gives 0xFFFF.
-std::uint16_t low16_count(const char* text);
+// A frame count argument read the way the run-time's atol reads it
+// (leading white space, an optional sign, digits up to the first other
+// character; no digits give 0), of which the low 16 bits are kept: "65539"
+// gives 3.
+struct CountArgument {
+    std::int16_t count = 0;
+    // Why the count cannot be linked (a negative number, or one whose low
+    // 16 bits read as negative, which no reader could take); empty when it
+    // can.
+    std::string refusal;
+    // What the user likely did not mean: a text that is not a number ("abc"
+    // is 0, "12x" is 12), or a number past 32767 cut to its low 16 bits.
+    std::string warning;
+};
+CountArgument read_count(const char* text);
+
+// Reads the frame count argument `text` for `program`: prints its warning
+// on standard error; on refusal reports it (report_failure) and returns
+// nothing.
+std::optional<std::int16_t> frame_count(const char* program, const char* text);
 
 // The name of frame `index` of a numbered series: prefix, the index in
 // decimal without leading zeros, then `extension`.

@@ -3,6 +3,7 @@
 // at once, so memory does not grow with the number of frames.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fileio/outfile.h"
@@ -49,16 +50,19 @@ int cutreel_main(int argc, char** argv)
         print_usage();
         return 1;
     }
+    const std::optional<int16_t> count = frame_count(kProgram, argv[3]);
+    if (!count) {
+        return 1;
+    }
     OutFile out;
     if (!out.open(argv[2])) {
         return report_failure(kProgram, argv[2], out.error());
     }
-    const std::uint16_t count = low16_count(argv[3]);
     std::printf("\n\nLinking....");
-    if (!out.write_le16(count)) {
+    if (!out.write_le16(static_cast<std::uint16_t>(*count))) {
         return report_failure(kProgram, argv[2], out.error());
     }
-    const ConvertResult linked = link_frames(argv[1], static_cast<int16_t>(count), out, argv[2]);
+    const ConvertResult linked = link_frames(argv[1], *count, out, argv[2]);
     if (!linked.ok()) {
         return report_failure(kProgram, linked);
     }

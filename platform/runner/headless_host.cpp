@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
+#include "platform/terminal_line.h"
 
 namespace runner {
 namespace {
@@ -277,6 +278,7 @@ void HeadlessHost::abandon(int code, const std::string& message)
     // The program may be in the middle of writing to standard output; flush
     // what it has written only when that does not mean waiting for it.
     pc::flush_stdout_if_free();
+    pc::end_terminal_line();
     std::_Exit(code);
 }
 

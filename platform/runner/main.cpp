@@ -2,6 +2,7 @@
 //
 //   celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE]
 //              [--timeout SECONDS] PROGRAM [ARGS...]
+//   celkit-run PROGRAM --help | --version
 //
 // Exits with the program's status, or 124 when it ran past the timeout.
 #include <cmath>
@@ -13,6 +14,8 @@
 
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
+#include "platform/terminal_line.h"
+#include "tools/front_door.h"
 #include "tools/programs.h"
 
 namespace {
@@ -64,6 +67,10 @@ CommandLine parse_command_line(int argc, char** argv)
             print_usage(stdout);
             std::exit(0);
         }
+        if (arg == "--version") {
+            std::printf("celkit-run (celkit) %s\n", celkit::version());
+            std::exit(0);
+        }
         if (arg == "--") {
             ++i;
             break;
@@ -106,6 +113,12 @@ CommandLine parse_command_line(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CommandLine cl = parse_command_line(argc, argv);
+    // PROGRAM --help or --version is answered before the program runs.
+    if (const auto status = celkit::answer_front_door(cl.program->name,
+            static_cast<int>(cl.program_argv.size()) - 1, cl.program_argv.data())) {
+        return *status;
+    }
+    pc::end_terminal_line_at_exit();
     if (!cl.keys_path.empty()) {
         std::string error;
         if (!runner::load_script(cl.keys_path, cl.options.script, error)) {

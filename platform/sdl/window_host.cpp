@@ -20,6 +20,7 @@
 #include "platform/scanout.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_view.h"
+#include "platform/terminal_line.h"
 
 namespace pc {
 namespace {
@@ -366,6 +367,7 @@ int run_in_window(int (*main)(int, char**), int argc, char** argv)
     // The program's thread is parked in on_terminate, or still running after
     // it was told to stop: end the process without waiting for it.
     flush_stdout_if_free();
+    end_terminal_line();
     std::_Exit(outcome.status);
 }
 

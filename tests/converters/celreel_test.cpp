@@ -66,12 +66,19 @@ TEST_F(Celreel, CountsAndNoFrameLimit)
         const char* count;
         Bytes expected;
     };
-    for (const Case& c : {Case {"0", {0, 0}}, Case {"abc", {0, 0}}, Case {"-2", {0xFE, 0xFF}},
-             Case {"65539", animation(3)}, Case {"150", animation(150)}}) {
+    for (const Case& c : {Case {"0", {0, 0}}, Case {"abc", {0, 0}}, Case {"65539", animation(3)},
+             Case {"150", animation(150)}}) {
         const auto r = run("celreel", {"a", "a.ani", c.count});
         EXPECT_EQ(r.status, 0) << c.count << r.err;
         EXPECT_EQ(get("a.ani"), c.expected) << c.count;
     }
+    // A negative count is refused before any sprite is read or anything
+    // written.
+    const auto r = run("celreel", {"a", "neg.ani", "-2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "celreel: frame count '-2' is negative (-2): give 0 to 32767 frames\n");
+    EXPECT_EQ(r.out.find("Making Ani File"), std::string::npos) << r.out;
+    EXPECT_FALSE(exists("neg.ani"));
 }
 
 TEST_F(Celreel, LongPrefix)
@@ -95,6 +102,13 @@ TEST_F(Celreel, MissingSpriteEndsBeforeAnimationIsWritten)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + "Making Ani File ... \nCan Not Found Sprite File");
     EXPECT_EQ(r.err, "celreel: s1.spr: cannot open: No such file or directory\n");
+    EXPECT_EQ(get("s.ani"), (Bytes {9}));
+    // A folder of that name is no sprite file either.
+    std::filesystem::create_directory(dir / "s1.spr");
+    const auto folder = run("celreel", {"s", "s.ani", "3"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.out, kBanner + "Making Ani File ... \nCan Not Found Sprite File");
+    EXPECT_EQ(folder.err, "celreel: s1.spr: cannot open: Is a directory\n");
     EXPECT_EQ(get("s.ani"), (Bytes {9}));
 }
 

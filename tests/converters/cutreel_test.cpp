@@ -64,15 +64,42 @@ TEST_F(Cutreel, CountIsLow16BitsOfAtol)
     struct Case {
         const char* count;
         Bytes expected;
+        const char* warning; // part of the line on standard error; "" for none
     };
-    for (const Case& c : {Case {"0", {0, 0}}, Case {"abc", {0, 0}}, Case {"-1", {0xFF, 0xFF}},
-             Case {"-32768", {0x00, 0x80}}, Case {"65539", ship_animation(3)},
-             Case {"  +3frames", ship_animation(3)}}) {
+    for (const Case& c : {Case {"0", {0, 0}, ""},
+             Case {"abc", {0, 0}, "warning: frame count 'abc' is not a number: read as 0"},
+             Case {"65539", ship_animation(3),
+                 "warning: frame count '65539' is past 32767: its low 16 bits give 3"},
+             Case {"  +3frames", ship_animation(3), "is not a number: read as 3"},
+             Case {"3", ship_animation(3), ""}}) {
         const auto r = run("cutreel", {"s", "s.ani", c.count});
         EXPECT_EQ(r.status, 0) << c.count;
         EXPECT_EQ(get("s.ani"), c.expected) << c.count;
         EXPECT_EQ(r.out, kBanner + "\n\nLinking....\nSuccess " + c.count + " of s to s.ani ");
+        if (*c.warning == '\0') {
+            EXPECT_EQ(r.err, "") << c.count;
+        } else {
+            EXPECT_NE(r.err.find(std::string("cutreel: ") + "warning: "), std::string::npos);
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        }
     }
+}
+
+TEST_F(Cutreel, NegativeCountIsRefusedAndWritesNothing)
+{
+    put_ship("s");
+    put("s.ani", {1, 2, 3});
+    for (const char* count : {"-1", "-32768", "40000", "-65535"}) {
+        const auto r = run("cutreel", {"s", "s.ani", count});
+        EXPECT_EQ(r.status, 1) << count;
+        EXPECT_EQ(r.out, kBanner) << count;
+        EXPECT_NE(
+            r.err.find(std::string("cutreel: frame count '") + count + "'"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(get("s.ani"), (Bytes {1, 2, 3})) << count;
+    }
+    EXPECT_EQ(run("cutreel", {"s", "new.ani", "-1"}).status, 1);
+    EXPECT_FALSE(exists("new.ani"));
 }
 
 TEST_F(Cutreel, MissingOrRefusedCutoutEndsRun)

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -149,27 +150,36 @@ TEST_F(Runner, EveryWayOfGivingTheKeyEndsItTheSameWay)
 
 TEST_F(Runner, SameScriptGivesTheSameDumpEveryTime)
 {
-    const std::string script = "dump mid.bin\ntap space\n";
-    write_bytes(dir_ / "keys.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
-    // Twenty runs at once, so that they also run on a loaded machine.
+    // Each run takes its own dump while hueview waits for its key, a moment
+    // the runner must wait for; the dumps at the end are taken whatever the
+    // timing, so they prove nothing.
+    constexpr int kRuns = 20;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string script = "dump mid" + std::to_string(i) + ".bin\ntap space\n";
+        write_bytes(dir_ / ("keys" + std::to_string(i) + ".txt"),
+            std::vector<std::uint8_t>(script.begin(), script.end()));
+    }
+    // All runs at once, so that they also run on a loaded machine.
     std::vector<std::future<testsupport::ProcessResult>> runs;
-    for (int i = 0; i < 20; ++i) {
-        const std::string name = "run" + std::to_string(i) + ".bin";
-        runs.push_back(std::async(std::launch::async, [this, name] {
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string keys = "keys" + std::to_string(i) + ".txt";
+        runs.push_back(std::async(std::launch::async, [this, keys] {
             testsupport::ProcessOptions options;
             options.cwd = dir_.path();
             return testsupport::run_process(testsupport::program_path("celkit-run"),
-                {"--keys", "keys.txt", "--dump", name, "hueview", "test.pal"}, options);
+                {"--keys", keys, "hueview", "test.pal"}, options);
         }));
     }
     for (auto& f : runs) {
         const auto r = f.get();
         EXPECT_EQ(r.status, 0) << r.err;
     }
-    const auto first = file("run0.bin");
-    ASSERT_EQ(first.size(), kDumpBytes);
-    for (int i = 1; i < 20; ++i) {
-        EXPECT_TRUE(file("run" + std::to_string(i) + ".bin") == first) << i;
+    const auto grid = displaytest::expected_grid();
+    for (int i = 0; i < kRuns; ++i) {
+        const auto dump = file("mid" + std::to_string(i) + ".bin");
+        ASSERT_EQ(dump.size(), kDumpBytes) << i;
+        EXPECT_TRUE(std::equal(grid.begin(), grid.end(), dump.begin())) << "run " << i;
+        EXPECT_TRUE(dump == file("mid0.bin")) << "run " << i;
     }
 }
 

@@ -214,6 +214,14 @@ TEST_F(EffectSprites, SlideFastSelectsABankOnlyWhereARowPassesABankEnd)
     clear_banks();
     PutSprite_Slide_Fast(156, 102, 100, 3, buff.data());
     EXPECT_EQ(banks(), (std::vector<std::int16_t> {0, 1}));
+    // No row to put: only the bank of the start (row 200 is in bank 1).
+    fill_pattern();
+    for (const std::int16_t height : {0, -4}) {
+        clear_banks();
+        EXPECT_TRUE(draws([&] { PutSprite_Slide_Fast(10, 200, 4, height, buff.data()); },
+            [](int, int, std::uint8_t before) { return before; }));
+        EXPECT_EQ(banks(), (std::vector<std::int16_t> {1})) << height;
+    }
 }
 
 // The banked slide put always draws on page 0, whatever page is active.

@@ -107,10 +107,15 @@ Bytes damaged_sprite(std::mt19937& rng)
     const auto pick = [&] { return sizes[rng() % std::size(sizes)]; };
     const int16_t xsize = pick();
     const int16_t ysize = pick();
-    Bytes file = {static_cast<std::uint8_t>(xsize & 0xFF),
-        static_cast<std::uint8_t>((xsize >> 8) & 0xFF), static_cast<std::uint8_t>(ysize & 0xFF),
-        static_cast<std::uint8_t>((ysize >> 8) & 0xFF)};
-    file.resize(rng() % 5 == 0 ? rng() % 4 : 4 + rng() % 70000, 0x5A);
+    const std::size_t length = rng() % 5 == 0 ? rng() % 4 : 4 + rng() % 70000;
+    // Sizes first, then cut to length: a file of fewer than 4 bytes keeps
+    // only part of them.
+    Bytes file(length + 4, 0x5A);
+    file[0] = static_cast<std::uint8_t>(xsize & 0xFF);
+    file[1] = static_cast<std::uint8_t>((xsize >> 8) & 0xFF);
+    file[2] = static_cast<std::uint8_t>(ysize & 0xFF);
+    file[3] = static_cast<std::uint8_t>((ysize >> 8) & 0xFF);
+    file.resize(length);
     return file;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileio/outfile.h"
+#include "svga/extsvga_image.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -114,6 +115,28 @@ TEST(OutFile, Failures)
     EXPECT_FALSE(write_and_commit(dir / "loop", {1}, &error));
     EXPECT_EQ(error, "cannot create: Too many levels of symbolic links");
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"loop"}));
+}
+
+TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
+{
+    testsupport::TempDir dir;
+    OutFile out;
+    EXPECT_FALSE(out.write("a", 1));
+    EXPECT_NE(out.error(), "");
+    ASSERT_TRUE(out.open((dir / "f").string()));
+    ASSERT_TRUE(out.write("ab", 2));
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(out.error(), "");
+    // A later caller reporting {file, error()} must report a failure.
+    EXPECT_FALSE(out.write("c", 1));
+    const ConvertResult late((dir / "f").string(), out.error());
+    EXPECT_FALSE(late.ok());
+    EXPECT_NE(late.what, "");
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(testsupport::read_bytes(dir / "f"), (Bytes {'a', 'b'}));
+    // Even a failure without a reason stays a failure.
+    EXPECT_FALSE(ConvertResult("f", "").ok());
+    EXPECT_TRUE(ConvertResult().ok());
 }
 
 TEST(OutFile, DevicesAndPipesWrittenDirectly)

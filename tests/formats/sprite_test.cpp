@@ -85,10 +85,10 @@ TEST_F(SpriteTest, RefusesSizesItCannotHold)
         EXPECT_EQ(sprite.buff, nullptr) << "the sprite is left as it was";
         EXPECT_EQ(sprite.xsize, 0);
     }
-    // A folder opens for reading but cannot be read: the reason is given.
+    // A folder opens for reading but holds no sprite file: not found.
     const SpriteLoadReport folder = sprite.Load_Checked(dir.path().string().c_str());
-    EXPECT_EQ(folder.status, Status::refused);
-    EXPECT_EQ(folder.what, "cannot read: Is a directory");
+    EXPECT_EQ(folder.status, Status::cannot_open);
+    EXPECT_EQ(folder.what, "cannot open: Is a directory");
 }
 
 TEST_F(SpriteTest, LoadEndsProgramOnMissingOrRefusedFile)

@@ -250,13 +250,8 @@ TEST_F(ScreenTest, WriteNumberDrawsTheSignedDecimalText)
     }
 }
 
-TEST_F(ScreenTest, PagesAndPagePoint)
+TEST_F(ScreenTest, Pages)
 {
-    EXPECT_EQ(PagePoint, 2);
-    SwapPagePoint();
-    EXPECT_EQ(PagePoint, 3);
-    SwapPagePoint();
-    EXPECT_EQ(PagePoint, 2);
     SetActivePage(1);
     EXPECT_EQ(OverBank, 5);
     BoxFill(0, 0, 1, 1, 4);

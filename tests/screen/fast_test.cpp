@@ -198,11 +198,20 @@ TEST_F(ScreenTest, EmptyTransfersWriteNothing)
     fill_pattern();
     const std::vector<std::uint8_t> before(pc::video_memory(), pc::video_memory() + pc::kPageBytes);
     const std::uint8_t buff[4] = {7, 7, 7, 7};
-    PutSprite_Fast(10, 10, 4, 0, buff);
-    PutImage_Fast(10, 10, 4, -3, buff);
+    std::uint8_t got[4] = {1, 2, 3, 4};
+    // The copies with no row still select the bank of their start (row 200
+    // is in bank 1), as their walk does.
+    for (const std::int16_t height : {0, -3}) {
+        clear_banks();
+        PutSprite_Fast(10, 200, 4, height, buff);
+        PutImage_Fast(10, 200, 4, height, buff);
+        GetImage_Fast(10, 200, 4, height, got);
+        EXPECT_EQ(banks(), (Banks {1, 1, 1})) << height;
+    }
     BoxFill_Fast(10, 10, 0, 5, 7);
     BoxFill_Fast(10, 10, 4, 0, 7);
     EXPECT_EQ(0, std::memcmp(before.data(), pc::video_memory(), pc::kPageBytes));
+    EXPECT_EQ(got[0], 1);
 }
 
 TEST(SpritePutAndXorPut, MatchTheByteLoopAtEveryLength)
@@ -224,13 +233,6 @@ TEST(SpritePutAndXorPut, MatchTheByteLoopAtEveryLength)
             want[static_cast<std::size_t>(i)] ^= 0x5A;
         }
         EXPECT_EQ(dest, want) << "length " << length;
-    }
-}
-
-TEST(Sx, HoldsTheBankStartColumns)
-{
-    for (int b = 0; b < 5; ++b) {
-        EXPECT_EQ(sx[b], (65536 * b) % 640);
     }
 }
 

@@ -30,6 +30,11 @@ std::vector<std::uint8_t> raw_pcx(PcxEdges edges, const std::vector<std::uint8_t
         file[static_cast<std::size_t>(4 + 2 * i)] = static_cast<std::uint8_t>(fields[i] & 0xFF);
         file[static_cast<std::size_t>(5 + 2 * i)] = static_cast<std::uint8_t>(fields[i] >> 8);
     }
+    // One plane, rows stored at the width: a standard 256-colour header.
+    const auto width = static_cast<std::uint16_t>(edges.xmax - edges.xmin + 1);
+    file[65] = 1;
+    file[66] = static_cast<std::uint8_t>(width & 0xFF);
+    file[67] = static_cast<std::uint8_t>(width >> 8);
     std::copy(data.begin(), data.end(), file.begin() + 128);
     const auto marker_at = file.begin() + 128 + static_cast<std::ptrdiff_t>(data.size());
     *marker_at = marker;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +51,29 @@ struct Pipe {
         }
     }
 };
+
+// Turns `out` into a pseudo-terminal: the child writes to its raw slave
+// side, the test reads the master side.
+void make_terminal(Pipe& out)
+{
+    out.close_read();
+    out.close_write();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    }
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        ::close(master);
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    }
+    termios raw {};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    out.read_end = master;
+    out.write_end = slave;
+}
 
 // In the child: wires the pipes, applies the options and execs; never returns.
 [[noreturn]] void exec_child(const std::filesystem::path& program,
@@ -135,6 +159,9 @@ ProcessResult run_process(const std::filesystem::path& program,
     const std::vector<std::string>& args, const ProcessOptions& options)
 {
     Pipe in, out, err;
+    if (options.stdout_terminal) {
+        make_terminal(out);
+    }
     const pid_t pid = ::fork();
     if (pid < 0) {
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));

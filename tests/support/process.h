@@ -17,6 +17,7 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
     std::optional<std::uint64_t> file_size_limit_bytes; // RLIMIT_FSIZE, SIGXFSZ ignored
     std::chrono::milliseconds timeout {20000}; // then SIGKILL
+    bool stdout_terminal = false; // standard output is a terminal (raw, no \n to \r\n)
 };
 
 struct ProcessResult {

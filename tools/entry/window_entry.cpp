@@ -1,10 +1,17 @@
-// The executable of one graphical program: runs its main routine under the
+// The executable of one graphical program: answers --help and --version
+// before anything can open a window, then runs its main routine under the
 // SDL window.
 #include "platform/sdl/window_host.h"
+#include "platform/terminal_line.h"
+#include "tools/front_door.h"
 
 int CELKIT_MAIN(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
+    if (const auto status = celkit::answer_front_door(CELKIT_NAME, argc, argv)) {
+        return *status;
+    }
+    pc::end_terminal_line_at_exit();
     return pc::run_in_window(&CELKIT_MAIN, argc, argv);
 }

@@ -1,0 +1,178 @@
+#include "tools/front_door.h"
+
+#include <cstdio>
+#include <string>
+
+#include "svga/extsvga_error.h"
+
+namespace celkit {
+namespace {
+
+constexpr const char* kOptions = "\n"
+                                 "  --help     show this help and end\n"
+                                 "  --version  show the version and end\n";
+
+// One entry per program, whether or not this tree builds it: the help is
+// plain text and needs nothing of the program itself.
+constexpr ProgramHelp kHelp[] = {
+    {"cutcel",
+        "Usage: cutcel <pccfile> <sprfile>\n"
+        "Converts one 256-colour PCX cutout into a sprite file.\n"
+        "\n"
+        "Reads   <pccfile>, a PCX cutout (name used as typed).\n"
+        "Writes  <sprfile>: width, height (16-bit little-endian), then the pixels\n"
+        "        row after row; an existing file is replaced only on success.\n"
+        "\n"
+        "Exit status: 0 after a conversion; 1 after the usage text or an error\n"
+        "(the error names the file and what is wrong; nothing is written).\n"},
+    {"cutreel",
+        "Usage: cutreel <prefix> <anifile> <count>\n"
+        "Links the cutouts <prefix>0.pcc, <prefix>1.pcc, ... <prefix><count-1>.pcc\n"
+        "into one animation file.  Example: cutreel ship1_ ship1.ani 24\n"
+        "\n"
+        "Reads   the <count> numbered PCX cutouts.\n"
+        "Writes  <anifile>: the frame count (16-bit), then one sprite record per\n"
+        "        frame; an existing file is replaced only on success.  A count of\n"
+        "        0 writes an empty animation; a negative count is refused.\n"
+        "\n"
+        "Exit status: 0 after linking; 1 after the usage text or an error.\n"},
+    {"celreel",
+        "Usage: celreel <prefix> <anifile> <count>\n"
+        "Links the sprite files <prefix>0.spr, <prefix>1.spr, ... into one\n"
+        "animation file.  Example: celreel ship1_ ship.ani 23\n"
+        "\n"
+        "Reads   the <count> numbered sprite files, all before writing.\n"
+        "Writes  <anifile>: the frame count (16-bit), then the sprites' records;\n"
+        "        an existing file is replaced only on success.  A count of 0\n"
+        "        writes an empty animation; a negative count is refused.\n"
+        "\n"
+        "Exit status: 0 after linking; 1 after the usage text or an error\n"
+        "(a missing sprite file: \"Can Not Found Sprite File\").\n"},
+    {"huegrab",
+        "Usage: huegrab <pcxfile> <palfile>\n"
+        "Writes the 256-colour palette of a PCX picture or cutout as a palette\n"
+        "file, each value divided by four (0-63).\n"
+        "\n"
+        "Reads   <pcxfile>: only its last 768 bytes are used.\n"
+        "Writes  <palfile>: 768 bytes, red, green, blue of entries 0 to 255; an\n"
+        "        existing file is replaced only on success.\n"
+        "\n"
+        "Exit status: always 1, after the palette is written as after the usage\n"
+        "text or an error, as the original tool did.\n"},
+    {"celpng",
+        "Usage: celpng sprite <sprfile> <palfile> <pngfile>\n"
+        "       celpng sheet <anifile> <palfile> <pngfile> [<columns>]\n"
+        "       celpng gif <anifile> <palfile> <giffile> <delay_ms>\n"
+        "       celpng swatch <palfile> <pngfile> [<swatch_pixels>]\n"
+        "Shows celkit's files anywhere: a sprite as an indexed PNG, an animation\n"
+        "as a sheet PNG (one row, or rows of <columns>) or an animated GIF, a\n"
+        "palette as 16 x 16 swatches.  Indices pass unchanged, index 0 is\n"
+        "transparent, the colours are those the window shows.\n"
+        "\n"
+        "Reads   <sprfile>, <anifile>, <palfile> (768 bytes), each checked whole.\n"
+        "Writes  <pngfile> or <giffile>; an existing file is replaced only on\n"
+        "        success.\n"
+        "\n"
+        "Exit status: 0 after a picture is written; 1 after the usage text or an\n"
+        "error (the error names the file and what is wrong; nothing is written).\n"},
+    {"pngcel",
+        "Usage: pngcel sprite <pngfile> <sprfile>\n"
+        "       pngcel reel <prefix> <anifile>\n"
+        "       pngcel sheet <pngfile> <anifile> <frame_width> <frame_height> [<count>]\n"
+        "       pngcel palette <pngfile> <palfile>\n"
+        "Takes indexed PNGs (1, 2, 4 or 8 bits) from today's editors: one as a\n"
+        "sprite, the numbered <prefix>01.png, <prefix>02.png, ... or one sheet as\n"
+        "an animation, a PNG's palette as a palette file (as huegrab writes one).\n"
+        "Indices pass unchanged; nothing is reduced to a palette.\n"
+        "\n"
+        "Reads   the PNGs, each checked whole: truecolour and greyscale pictures,\n"
+        "        palettes of more than 256 entries, more than 65535 pixels a\n"
+        "        picture and frames of different sizes are refused.\n"
+        "Writes  <sprfile>, <anifile> or <palfile>; an existing file is replaced\n"
+        "        only on success.\n"
+        "\n"
+        "Exit status: 0 after a file is written; 1 after the usage text or an\n"
+        "error (the error names the file and what is wrong; nothing is written).\n"},
+    {"grabcel",
+        "Usage: grabcel <pcxfile>\n"
+        "Shows a 640 x 480 PCX picture; move and size a box over it with the\n"
+        "keys and save what it covers as a sprite file.\n"
+        "Keys: arrows move by 5, right Shift + arrow by 1; left Shift + arrow\n"
+        "sizes by 1, Ctrl + arrow by 5; Enter saves; Esc ends.\n"
+        "\n"
+        "Reads   <pcxfile>, a 640 x 480 256-colour PCX picture.\n"
+        "Writes  <name>.spr, the name typed in the save dialogue.\n"
+        "\n"
+        "Exit status: 0 after Esc; 1 after the usage text or when the picture\n"
+        "cannot be opened.\n"},
+    {"celview",
+        "Usage: celview <sprfile> <palfile>\n"
+        "Shows a sprite file at (100, 100) with the colours of a palette file,\n"
+        "labelled with both names; any key ends.\n"
+        "\n"
+        "Reads   <sprfile> and <palfile> (768 bytes).  Writes nothing.\n"
+        "\n"
+        "Exit status: 0 after a key; 1 after the usage text, or when a file\n"
+        "cannot be read (\"Can Not Found Sprite File\",\n"
+        "\"Cannot Found Palette File\").\n"},
+    {"hueview",
+        "Usage: hueview <palfile>\n"
+        "Shows the 256 colours of a palette file as a 16 x 16 grid of numbered\n"
+        "boxes; any key ends.\n"
+        "\n"
+        "Reads   <palfile> (768 bytes).  Writes nothing.\n"
+        "\n"
+        "Exit status: 0 after a key; 1 after the usage text, or when the palette\n"
+        "cannot be read (\"Cannot Found Palette File\").\n"},
+    {"reelrun",
+        "Usage: reelrun <anifile> <palfile>\n"
+        "Steps through an animation frame by frame at (130, 130), the frames held\n"
+        "in expanded memory (20 pages).  Space shows the next frame; Esc ends.\n"
+        "\n"
+        "Reads   <anifile> and <palfile> (768 bytes).  Writes nothing.\n"
+        "\n"
+        "Exit status: 0 after Esc; 1 after the usage text, or when expanded\n"
+        "memory is short or a file cannot be read.\n"},
+};
+
+} // namespace
+
+const ProgramHelp* find_help(std::string_view name)
+{
+    for (const ProgramHelp& h : kHelp) {
+        if (name == h.name) {
+            return &h;
+        }
+    }
+    return nullptr;
+}
+
+const char* version()
+{
+    return CELKIT_VERSION;
+}
+
+std::optional<int> answer_front_door(const char* name, int argc, char** argv)
+{
+    set_program_name(name);
+    if (argc != 2) {
+        return std::nullopt;
+    }
+    const std::string_view arg = argv[1];
+    if (arg == "--version") {
+        std::printf("%s (celkit) %s\n", name, version());
+        return 0;
+    }
+    if (arg != "--help") {
+        return std::nullopt;
+    }
+    const ProgramHelp* help = find_help(name);
+    if (help == nullptr) {
+        std::printf("%s (celkit) %s: no help for this program\n", name, version());
+        return 0;
+    }
+    std::printf("%s%s\nSee %s(1) for the whole manual.\n", help->text, kOptions, name);
+    return 0;
+}
+
+} // namespace celkit

@@ -88,6 +88,14 @@ ConvertResult write_records(const char* name, bool counted, const std::vector<Pi
 
 } // namespace
 
+ConvertResult checked(std::string file, std::string fault)
+{
+    if (fault.empty()) {
+        return {};
+    }
+    return {std::move(file), std::move(fault)};
+}
+
 ConvertResult read_sprite_file(const char* sprname, Picture& picture)
 {
     const InFile file(sprname);
@@ -95,7 +103,7 @@ ConvertResult read_sprite_file(const char* sprname, Picture& picture)
         return {sprname, cannot("cannot open")};
     }
     std::uint64_t offset = 0;
-    return {sprname, read_record(file, -1, offset, picture)};
+    return checked(sprname, read_record(file, -1, offset, picture));
 }
 
 ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& frames)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/pixcore.h"
@@ -19,6 +20,9 @@ struct Picture {
     int16_t ysize = 0;
     std::vector<uchar> pixels; // xsize x ysize, row after row
 };
+
+// A success when `fault` is empty, else the failure of `file` it tells.
+ConvertResult checked(std::string file, std::string fault);
 
 // Reads the sprite file `sprname`: its sizes and every pixel they promise.
 // Refuses a negative size, more than 65535 pixels, and a file that ends

@@ -41,7 +41,7 @@ ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& pict
     if (!read_file_bytes(name.c_str(), bytes, error)) {
         return {name, error};
     }
-    return {name, decode_indexed_png(bytes.data(), bytes.size(), limit, picture)};
+    return checked(name, decode_indexed_png(bytes.data(), bytes.size(), limit, picture));
 }
 
 // Says on standard error when the PNG's transparent colour is an index other
@@ -75,7 +75,7 @@ ConvertResult read_frame(const std::string& name, Picture& frame, bool warn)
     PngPicture picture;
     ConvertResult read = read_png(name, kSpriteLimit, picture);
     if (read.ok()) {
-        read.what = side_fault(picture.width, picture.height);
+        read = checked(name, side_fault(picture.width, picture.height));
     }
     if (read.ok() && warn) {
         warn_of_transparency(name, picture);
@@ -205,7 +205,7 @@ ConvertResult numbered_to_animation(char** args, int)
     for (std::size_t i = 0; i < names.size() && result.ok(); ++i) {
         result = read_frame(names[i].name, frames[i], i == 0); // the frames share a palette
         if (result.ok()) {
-            result.what = size_fault(frames[i], frames[0], names[0].name);
+            result = checked(names[i].name, size_fault(frames[i], frames[0], names[0].name));
         }
     }
     if (result.ok()) {
@@ -254,7 +254,7 @@ ConvertResult sheet_to_animation(char** args, int count)
     long height = 0;
     long count_frames = 0;
     if (result.ok()) {
-        result.what = sheet_grid(picture, args, count, width, height, count_frames);
+        result = checked(args[0], sheet_grid(picture, args, count, width, height, count_frames));
     }
     if (result.ok()) {
         warn_of_transparency(args[0], picture);

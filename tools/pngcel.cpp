@@ -14,6 +14,7 @@
 
 #include "fileio/infile.h"
 #include "fileio/pngio.h"
+#include "svga/extsvga_error.h"
 #include "svga/picture_files.h"
 #include "tools/common_console.h"
 #include "tools/picture_exchange.h"
@@ -49,11 +50,10 @@ ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& pict
 void warn_of_transparency(const std::string& name, const PngPicture& picture)
 {
     if (picture.transparent_index > 0) {
-        std::fflush(stdout);
-        std::fprintf(stderr,
-            "%s: %s: warning: index %d is the PNG's transparent colour, but sprites are drawn "
-            "with only index 0 transparent: its pixels will show\n",
-            kProgram, name.c_str(), picture.transparent_index);
+        warn_about(name,
+            "index " + std::to_string(picture.transparent_index)
+                + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
+                  "transparent: its pixels will show");
     }
 }
 

@@ -262,8 +262,8 @@ bool keyboard_wait_consumed(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(g_kb.mutex);
     const std::uint64_t target = g_kb.sent;
-    return g_kb.changed.wait_for(
-        lock, timeout, [target] { return g_kb.delivered >= target && g_kb.key_count == 0; });
+    return g_kb.changed.wait_for(lock, timeout,
+        [target] { return (g_kb.delivered >= target && g_kb.key_count == 0) || !g_kb.running; });
 }
 
 bool keyboard_wait_settled(std::chrono::milliseconds timeout)
@@ -272,7 +272,7 @@ bool keyboard_wait_settled(std::chrono::milliseconds timeout)
     return g_kb.changed.wait_for(lock, timeout, [] {
         const bool polling_done = g_kb.idle && g_kb.seen == g_kb.delivered;
         const bool console_done = g_kb.waiting && g_kb.key_count == 0;
-        return all_delivered() && (polling_done || console_done);
+        return (all_delivered() && (polling_done || console_done)) || !g_kb.running;
     });
 }
 

@@ -33,14 +33,16 @@ void keyboard_send_after_turn(const std::uint8_t* bytes, std::size_t count);
 
 // Waits until every byte queued so far has gone through the vector 9 routine
 // and every key it put in the BIOS buffer has been read by the program.
-// Returns false when `timeout` passed first.
+// Returns false when `timeout` passed first; true at once once the keyboard
+// is stopped.
 bool keyboard_wait_consumed(std::chrono::milliseconds timeout);
 
 // Waits until the program has settled: every byte queued so far has been
 // delivered, and the program either sleeps in its polling loop's idle
 // routine (halt_until_interrupt) after a whole turn with all of them, or
 // blocks in console input with the key buffer empty.  Returns false when
-// `timeout` passed first (the program runs, or has ended).
+// `timeout` passed first (the program runs, or has ended); true at once once
+// the keyboard is stopped.
 bool keyboard_wait_settled(std::chrono::milliseconds timeout);
 
 // True while a polling program sleeps in its idle routine with nothing new.

@@ -29,13 +29,7 @@ ConvertResult load_frame(Sprite& sprite, const std::string& name)
         return {name, report.what};
     }
     if (report.missing_bytes > 0) {
-        const std::uint32_t promised
-            = static_cast<std::uint32_t>(sprite.xsize) * static_cast<std::uint32_t>(sprite.ysize);
-        char text[160] = {};
-        std::snprintf(text, sizeof text,
-            "shorter than its header promises: %u of its %d x %d = %u pixel bytes missing",
-            report.missing_bytes, sprite.xsize, sprite.ysize, promised);
-        return {name, text};
+        return {name, report.what};
     }
     return {};
 }

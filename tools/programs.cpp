@@ -8,6 +8,8 @@ int celpng_main(int argc, char** argv);
 int pngcel_main(int argc, char** argv);
 int grabcel_main(int argc, char** argv);
 int hueview_main(int argc, char** argv);
+int celview_main(int argc, char** argv);
+int reelrun_main(int argc, char** argv);
 
 namespace celkit {
 namespace {
@@ -23,6 +25,8 @@ constexpr ProgramInfo kPrograms[] = {
     {"pngcel", &pngcel_main, false},
     {"grabcel", &grabcel_main, true},
     {"hueview", &hueview_main, true},
+    {"celview", &celview_main, true},
+    {"reelrun", &reelrun_main, true},
 };
 
 } // namespace

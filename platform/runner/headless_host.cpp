@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/emm.h"
 #include "platform/keyboard.h"
 #include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
@@ -60,17 +61,29 @@ void HeadlessHost::finish(int status)
         ended_ = true;
     }
     changed_.notify_all();
+    // Stopping the keyboard first ends the script's waits for the program
+    // at once (there is nothing left to settle).
+    pc::keyboard_stop();
     if (script_.joinable()) {
         script_.join();
     }
     watchdog_.join();
-    pc::keyboard_stop();
     std::fflush(stdout);
+    report_pages_left();
     const bool shot_ok
         = options_.shot_path.empty() || write_screen(options_.shot_path, true, "--shot");
     const bool dump_ok
         = options_.dump_path.empty() || write_screen(options_.dump_path, false, "--dump");
     std::exit(shot_ok && dump_ok ? status : 1);
+}
+
+void HeadlessHost::report_pages_left() const
+{
+    // On the PC such pages stayed lost until the next boot.
+    if (const std::uint16_t pages = pc::ems_allocated_pages(); pages > 0) {
+        std::fprintf(stderr, "celkit-run: %s ended with %u expanded-memory pages still allocated\n",
+            options_.program.c_str(), pages);
+    }
 }
 
 void HeadlessHost::on_mode_set()

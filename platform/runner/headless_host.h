@@ -53,6 +53,9 @@ private:
     // Holds `cmd.key` with its typematic repeats, then lets it go.
     void hold_key(const Command& cmd);
     void watch();
+    // Says on standard error when the program left expanded-memory pages
+    // allocated.
+    void report_pages_left() const;
     // Waits until the keyboard has delivered everything and the program has
     // read every key it was given, or the program ended.
     void wait_consumed();

@@ -1,8 +1,11 @@
 // celkit-run: runs one of celkit's programs in this process with no window.
 //
 //   celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE]
-//              [--timeout SECONDS] PROGRAM [ARGS...]
+//              [--timeout SECONDS] [--ems-pages N|none] PROGRAM [ARGS...]
 //   celkit-run PROGRAM --help | --version
+//
+// --ems-pages: the expanded-memory manager's size in pages of 16 KiB
+// (default 2048), or none for a machine without one.
 //
 // Exits with the program's status, or 124 when it ran past the timeout.
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emm.h"
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
 #include "platform/terminal_line.h"
@@ -23,7 +27,7 @@ namespace {
 void print_usage(std::FILE* to)
 {
     std::fputs("usage: celkit-run [--keys SCRIPT] [--shot FILE.png] [--dump FILE] "
-               "[--timeout SECONDS] PROGRAM [ARGS...]\nprograms:",
+               "[--timeout SECONDS] [--ems-pages N|none] PROGRAM [ARGS...]\nprograms:",
         to);
     for (const celkit::ProgramInfo& p : celkit::programs()) {
         std::fprintf(to, " %s", p.name);
@@ -50,8 +54,26 @@ std::chrono::milliseconds parse_seconds(const std::string& text)
     return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
+// Reads --ems-pages: a page count up to kEmsMostPages, or "none" (-1) for a
+// machine without an expanded-memory manager.
+int parse_ems_pages(const std::string& text)
+{
+    if (text == "none") {
+        return -1;
+    }
+    char* end = nullptr;
+    const long pages = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || pages < 0
+        || pages > pc::kEmsMostPages) {
+        usage_error("--ems-pages: '" + text + "' is neither 'none' nor a page count from 0 to "
+            + std::to_string(pc::kEmsMostPages));
+    }
+    return static_cast<int>(pages);
+}
+
 struct CommandLine {
     runner::RunOptions options;
+    int ems_pages = pc::kEmsDefaultPages; // -1: no manager
     std::string keys_path;
     const celkit::ProgramInfo* program = nullptr;
     std::vector<char*> program_argv; // PROGRAM ARGS... then nullptr
@@ -88,6 +110,8 @@ CommandLine parse_command_line(int argc, char** argv)
             cl.options.shot_path = value;
         } else if (arg == "--dump") {
             cl.options.dump_path = value;
+        } else if (arg == "--ems-pages") {
+            cl.ems_pages = parse_ems_pages(value);
         } else if (arg == "--timeout") {
             cl.options.timeout = parse_seconds(value);
             cl.options.timeout_text = value;
@@ -119,6 +143,11 @@ int main(int argc, char** argv)
         return *status;
     }
     pc::end_terminal_line_at_exit();
+    if (cl.ems_pages >= 0 && !pc::ems_install(static_cast<std::uint16_t>(cl.ems_pages))) {
+        std::fprintf(
+            stderr, "celkit-run: cannot set up %d pages of expanded memory\n", cl.ems_pages);
+        return 1;
+    }
     if (!cl.keys_path.empty()) {
         std::string error;
         if (!runner::load_script(cl.keys_path, cl.options.script, error)) {

@@ -30,6 +30,7 @@
 
 #include "platform/dac.h"
 #include "tests/display/hueview_screen.h"
+#include "tests/display/viewer_screen.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
@@ -529,6 +530,47 @@ TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
         EXPECT_FALSE(std::filesystem::exists("n.spr"));
     }
     std::filesystem::remove("close.pcx");
+}
+
+TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
+{
+    const displaytest::ViewerFolder art;
+    const std::string ani = (art.path() / "walk.ani").string();
+    const std::string pal = (art.path() / "game.pal").string();
+    // The screens the window must show, from the headless runner.
+    const auto ran = art.run({"reelrun", ani, pal},
+        "dump f0.bin\ntap space\ndump f1.bin\ntap space\ndump f2.bin\ntap esc\n");
+    ASSERT_EQ(ran.status, 0) << ran.err;
+
+    Background reelrun({testsupport::program_path("reelrun").string(), ani, pal},
+        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
+        dir_ / "reelrun.log");
+    ASSERT_TRUE(reelrun.started());
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^reelrun "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    const std::string shell = x("xdotool", {"getwindowgeometry", "--shell", window}).out;
+    const Area area {geometry_value(shell, "X"), geometry_value(shell, "Y"), 1280, 960};
+    ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+    for (int presses = 0; presses <= 2; ++presses) {
+        if (presses > 0) {
+            ASSERT_EQ(x("xdotool", {"key", "space"}).status, 0);
+        }
+        const auto dump = art.file("f" + std::to_string(presses) + ".bin");
+        EXPECT_EQ(differences(displaytest::dump_rgb(dump), area, 2), 0u)
+            << "the window after " << presses << " Space presses differs from the dump";
+    }
+
+    // Nothing happens without a key: the program and its window sleep.  Two
+    // seconds allow 200 ticks; under 1 % is at most 2.
+    std::this_thread::sleep_for(1s); // the window drops to its idle rate
+    const long before = cpu_ticks(reelrun.pid());
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(cpu_ticks(reelrun.pid()) - before, 2) << "processor time while idle";
+
+    EXPECT_EQ(x("xdotool", {"key", "Escape"}).status, 0);
+    EXPECT_EQ(reelrun.wait(10s), std::optional<int>(0)) << "reelrun did not end on Esc; it wrote:\n"
+                                                        << log_text(dir_ / "reelrun.log");
 }
 
 TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)

@@ -1,6 +1,8 @@
 // The executable of one graphical program: answers --help and --version
 // before anything can open a window, then runs its main routine under the
-// SDL window.
+// SDL window, on a machine with an expanded-memory manager of the default
+// size.
+#include "platform/emm.h"
 #include "platform/sdl/window_host.h"
 #include "platform/terminal_line.h"
 #include "tools/front_door.h"
@@ -13,5 +15,6 @@ int main(int argc, char** argv)
         return *status;
     }
     pc::end_terminal_line_at_exit();
+    pc::ems_install(pc::kEmsDefaultPages); // without it, reelrun says there is none
     return pc::run_in_window(&CELKIT_MAIN, argc, argv);
 }

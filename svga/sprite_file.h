@@ -1,0 +1,41 @@
+// Reading sprite records (the sprite file, and each frame of an animation
+// file): the two sizes, what keeps a record from being loaded, and the
+// words of the refusals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class InFile;
+
+struct SpriteSizes {
+    std::int16_t xsize = 0;
+    std::int16_t ysize = 0;
+    // xsize x ysize at full width (sizes not negative).
+    std::uint32_t bytes() const
+    {
+        return static_cast<std::uint32_t>(xsize) * static_cast<std::uint32_t>(ysize);
+    }
+};
+
+// Reads a little-endian 16-bit value at `offset` of `file` into `value`.
+// Empty on success, else why not ("ends at byte N before ...", or errno's
+// reason); `what` names the value for the message.
+std::string read_le16(
+    const InFile& file, std::uint64_t offset, const char* what, std::int16_t& value);
+
+// Reads the two sizes at `offset`.  Empty on success, else why not.
+std::string read_sprite_sizes(const InFile& file, std::uint64_t offset, SpriteSizes& sizes);
+
+// Why a record of `sizes` cannot be held: a negative size, or more than
+// `most_bytes` pixels.  Empty when it can.
+std::string sprite_size_fault(SpriteSizes sizes, std::uint32_t most_bytes);
+
+// "shorter than its header promises: M of its W x H = N pixel bytes missing"
+std::string missing_pixels_text(std::uint32_t missing, SpriteSizes sizes);
+
+// Reads the record's `sizes.bytes()` pixel bytes at `offset` into `pixels`.
+// Empty when every byte was there, else why not (missing_pixels_text or
+// errno's reason); bytes not read are left as they were.
+std::string read_sprite_pixels(
+    const InFile& file, std::uint64_t offset, SpriteSizes sizes, std::uint8_t* pixels);

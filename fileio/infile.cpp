@@ -1,12 +1,69 @@
 #include "fileio/infile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
-InFile::InFile(const char* name) : fd_(::open(name, O_RDONLY | O_CLOEXEC)) { }
+namespace {
+
+constexpr std::size_t kStreamChunkBytes = 64 * 1024;
+
+std::string reason(const char* what, int error_number)
+{
+    return std::string(what) + ": " + std::strerror(error_number);
+}
+
+} // namespace
+
+InFile::InFile(const char* name)
+{
+    // Non-blocking, so a FIFO does not wait in open for a writer.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = reason("cannot open", errno);
+        return;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) {
+        error_ = reason("cannot open", errno);
+        ::close(fd);
+        return;
+    }
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        error_ = "cannot open: a device, not a file";
+        ::close(fd);
+        errno = ENODEV;
+        return;
+    }
+    fd_ = fd;
+    stream_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    if (!stream_) {
+        return;
+    }
+    // With no writer, a read gives the end at once; with one, it would wait.
+    std::uint8_t first[kStreamChunkBytes];
+    ssize_t got = -1;
+    do {
+        got = ::read(fd_, first, sizeof first);
+    } while (got < 0 && errno == EINTR);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (got == 0 || (got < 0 && errno != EAGAIN) || flags < 0
+        || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error_ = got == 0 ? "cannot read: no process writes to it (a FIFO or pipe with no writer)"
+                          : reason("cannot read", errno);
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    if (got > 0) {
+        held_.assign(first, first + got);
+    }
+}
 
 InFile::~InFile()
 {
@@ -15,9 +72,54 @@ InFile::~InFile()
     }
 }
 
+long InFile::fail(const std::string& what, int error_number) const
+{
+    error_ = reason(what.c_str(), error_number);
+    errno = error_number;
+    return -1;
+}
+
+bool InFile::fill_to(std::uint64_t want) const
+{
+    std::uint8_t chunk[kStreamChunkBytes];
+    while (held_.size() < want && !ended_) {
+        const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail("cannot read", errno);
+            return false;
+        }
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        held_.insert(held_.end(), chunk, chunk + got);
+        if (held_.size() > kMaxStreamBytes) {
+            error_ = "cannot read: more than " + std::to_string(kMaxStreamBytes)
+                + " bytes from a pipe, longer than any valid input";
+            errno = EFBIG;
+            return false;
+        }
+    }
+    return true;
+}
+
 long InFile::read_at(void* dst, std::size_t n, std::uint64_t offset) const
 {
     auto* out = static_cast<unsigned char*>(dst);
+    if (stream_) {
+        if (!fill_to(offset + n)) {
+            return -1;
+        }
+        if (offset >= held_.size()) {
+            return 0;
+        }
+        const std::size_t got = std::min<std::size_t>(n, held_.size() - offset);
+        std::memcpy(out, held_.data() + offset, got);
+        return static_cast<long>(got);
+    }
     std::size_t got = 0;
     while (got < n) {
         const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(offset + got));
@@ -25,7 +127,7 @@ long InFile::read_at(void* dst, std::size_t n, std::uint64_t offset) const
             continue;
         }
         if (r < 0) {
-            return -1;
+            return fail("cannot read", errno);
         }
         if (r == 0) {
             break;
@@ -37,33 +139,36 @@ long InFile::read_at(void* dst, std::size_t n, std::uint64_t offset) const
 
 long long InFile::length() const
 {
-    return static_cast<long long>(::lseek(fd_, 0, SEEK_END));
+    if (stream_) {
+        if (!fill_to(std::numeric_limits<std::uint64_t>::max())) {
+            return -1;
+        }
+        return static_cast<long long>(held_.size());
+    }
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0) {
+        return fail("cannot read", errno);
+    }
+    return static_cast<long long>(end);
 }
 
-bool read_file_bytes(const char* name, std::vector<unsigned char>& bytes, std::string& error)
+bool InFile::read_all(std::vector<std::uint8_t>& out, std::size_t max_bytes) const
 {
-    const InFile file(name);
-    if (!file.is_open()) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    // The length is only a first guess (the file may grow meanwhile):
-    // the read goes on until it returns short.
-    const long long length = file.length();
-    bytes.assign(length > 0 ? static_cast<std::size_t>(length) + 1 : 4096, 0);
-    std::size_t got = 0;
+    out.clear();
+    std::uint8_t chunk[kStreamChunkBytes];
     for (;;) {
-        const long r = file.read_at(bytes.data() + got, bytes.size() - got, got);
-        if (r < 0) {
-            error = std::string("cannot read: ") + std::strerror(errno);
+        const long got = read_at(chunk, sizeof chunk, out.size());
+        if (got < 0) {
             return false;
         }
-        got += static_cast<std::size_t>(r);
-        if (got < bytes.size()) {
-            break;
+        if (got == 0) {
+            return true;
         }
-        bytes.resize(bytes.size() * 2);
+        out.insert(out.end(), chunk, chunk + got);
+        if (out.size() > max_bytes) {
+            error_ = "cannot read: longer than " + std::to_string(max_bytes) + " bytes";
+            errno = EFBIG;
+            return false;
+        }
     }
-    bytes.resize(got);
-    return true;
 }

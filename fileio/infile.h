@@ -1,4 +1,10 @@
 // InFile: a file opened for reading, byte-exact, closed on every path.
+//
+// Opening never blocks: a FIFO is opened without waiting for a writer, and
+// one that nothing writes to is refused.  Devices (a terminal, /dev/zero)
+// are refused: they hold no file to read.  A pipe or FIFO is read as it
+// flows, kept in memory up to kMaxStreamBytes, so that it can be read at any
+// offset and its length found, like a file's.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +14,12 @@
 
 class InFile {
 public:
-    // Opens `name` for reading; is_open() tells whether it worked (errno
-    // holds the reason when not).
+    // The most a pipe may bring: more than any valid input (a 640 x 480
+    // picture coded at its worst takes 615,297 bytes; a sprite 65,539).
+    static constexpr std::size_t kMaxStreamBytes = 16u << 20;
+
+    // Opens `name` for reading; is_open() tells whether it worked, error()
+    // why not.
     explicit InFile(const char* name);
     ~InFile();
     InFile(const InFile&) = delete;
@@ -17,16 +27,25 @@ public:
 
     bool is_open() const { return fd_ >= 0; }
     // Reads up to `n` bytes at `offset`; returns the count read (fewer only
-    // at the end of the file), or -1 with errno set.
+    // at the end of the file), or -1 with error() (and errno) set.
     long read_at(void* dst, std::size_t n, std::uint64_t offset) const;
-    // The file's length, found by seeking to its end; -1 with errno set when
-    // it has none (a pipe).
+    // The file's length; for a pipe, what it brings until its writer closes
+    // it.  -1 with error() set when that cannot be had.
     long long length() const;
+    // Reads the whole file into `out`, refusing one longer than `max_bytes`.
+    bool read_all(std::vector<std::uint8_t>& out, std::size_t max_bytes) const;
+    // Why the last call failed: "cannot open: No such file or directory",
+    // "cannot read: Is a directory", ...
+    const std::string& error() const { return error_; }
 
 private:
-    int fd_ = -1;
-};
+    // Reads a stream on until `want` bytes are held or it ends.
+    bool fill_to(std::uint64_t want) const;
+    long fail(const std::string& what, int error_number) const;
 
-// Reads the whole file `name` into `bytes`.  False with `error` set ("cannot
-// open: No such file or directory") when it cannot be read.
-bool read_file_bytes(const char* name, std::vector<unsigned char>& bytes, std::string& error);
+    int fd_ = -1;
+    bool stream_ = false; // a pipe or FIFO, read into `held_`
+    mutable bool ended_ = false; // the stream's writer has closed it
+    mutable std::vector<std::uint8_t> held_;
+    mutable std::string error_;
+};

@@ -1,13 +1,21 @@
 #include "fileio/outfile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -15,44 +23,253 @@ namespace {
 constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kMaxTempBase = 200; // of the 255 bytes a file name may have
+constexpr std::size_t kTempSlots = 16;
+constexpr std::size_t kNameBytes = 256;
 
-std::string directory_of(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file that `path` finally names once every symbolic link on its last
-// component is followed (the file need not exist).  Empty with errno set
-// when the links loop or cannot be read.
-std::string follow_links(std::string path)
-{
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st { };
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return path;
+// A descriptor closed when it goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) { }
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) { }
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset(other.release());
         }
-        std::vector<char> link(
-            static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n < 0) {
-            return {};
-        }
-        const std::string to(link.data(), static_cast<std::size_t>(n));
-        path = (!to.empty() && to[0] == '/') ? to : directory_of(path) + "/" + to;
+        return *this;
     }
-    errno = ELOOP;
-    return {};
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// ---- named temporaries, removed by the signal handler -------------------
+
+// One named temporary: the folder descriptor and the name in it.  `dir_fd`
+// is -1 when free, -2 while being filled.
+struct TempSlot {
+    std::atomic<int> dir_fd {-1};
+    char name[kNameBytes] = {};
+};
+
+TempSlot g_temps[kTempSlots];
+
+// Removes every named temporary; async-signal-safe.
+void remove_temporaries()
+{
+    for (TempSlot& slot : g_temps) {
+        const int dir = slot.dir_fd.load();
+        if (dir >= 0) {
+            ::unlinkat(dir, slot.name, 0);
+        }
+    }
 }
+
+// INT, TERM, HUP: remove the named temporaries, then end as the signal
+// would have (the handler was reset to the default on entry).
+void on_ending_signal(int signal_number)
+{
+    const int saved = errno;
+    remove_temporaries();
+    ::raise(signal_number);
+    errno = saved;
+}
+
+// Takes over INT, TERM and HUP where they have their default action (an
+// ignored signal stays ignored; looked at on every open, as the program may
+// have set them meanwhile), and ignores SIGXFSZ so a file size limit becomes
+// a write error (EFBIG) instead of ending the process.
+void install_signal_handling()
+{
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old { };
+            if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL
+                && (old.sa_flags & SA_SIGINFO) == 0) {
+                struct sigaction act { };
+                act.sa_handler = on_ending_signal;
+                act.sa_flags = SA_RESETHAND | SA_NODEFER;
+                sigemptyset(&act.sa_mask);
+                ::sigaction(sig, &act, nullptr);
+            }
+        }
+        struct sigaction old { };
+        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+    }
+}
+
+// Records `name` in `dir` for the signal handler; the slot, or -1 when the
+// table is full (the temporary is then only removed on the normal paths).
+int register_temporary(int dir, const std::string& name)
+{
+    for (std::size_t i = 0; i < kTempSlots; ++i) {
+        int expected = -1;
+        if (g_temps[i].dir_fd.compare_exchange_strong(expected, -2)) {
+            std::snprintf(g_temps[i].name, kNameBytes, "%s", name.c_str());
+            g_temps[i].dir_fd.store(dir);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void unregister_temporary(int slot)
+{
+    if (slot >= 0) {
+        g_temps[slot].dir_fd.store(-1);
+    }
+}
+
+// ---- descriptors and standard output -------------------------------------
+
+int g_stdout_data_fd = STDOUT_FILENO; // where descriptor 1's file is now
+std::atomic<bool> g_named_temporaries {false}; // no O_TMPFILE, as some file systems
+
+// The descriptor that `path` names (/dev/stdout, /dev/stderr, /dev/stdin,
+// /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N, /proc/PID/fd/N of this
+// process), or nothing.
+std::optional<int> descriptor_named(std::string_view path)
+{
+    if (path == "/dev/stdin") {
+        return STDIN_FILENO;
+    }
+    if (path == "/dev/stdout") {
+        return STDOUT_FILENO;
+    }
+    if (path == "/dev/stderr") {
+        return STDERR_FILENO;
+    }
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (std::string_view prefix :
+        {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+            std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+        if (path.substr(0, prefix.size()) != prefix) {
+            continue;
+        }
+        const std::string_view digits = path.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9
+            || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        int n = 0;
+        for (char c : digits) {
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    }
+    return std::nullopt;
+}
+
+// Descriptor `n` as this process now has it (1 may have moved).
+int actual_descriptor(int n)
+{
+    return n == STDOUT_FILENO ? g_stdout_data_fd : n;
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// ---- walking the path ----------------------------------------------------
+
+// The components of `path` in reverse order (the first on top); a path that
+// ends in '/' ends in ".", so that it names a folder.
+void push_components(std::string_view path, std::vector<std::string>& stack)
+{
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t slash = path.find('/', at);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > at) {
+            parts.emplace_back(path.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    if (!path.empty() && path.back() == '/') {
+        parts.emplace_back(".");
+    }
+    stack.insert(stack.end(), parts.rbegin(), parts.rend());
+}
+
+// Whether a symbolic link `link` in folder `dir` may be followed: the
+// kernel's protected_symlinks rule.
+bool may_follow(const struct stat& dir, const struct stat& link)
+{
+    if (link.st_uid == ::geteuid()) {
+        return true;
+    }
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) {
+        return true;
+    }
+    return dir.st_uid == link.st_uid;
+}
+
+bool on_procfs(int dir)
+{
+    struct statfs fs { };
+    return ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The text of the symbolic link open as `link`.
+std::optional<std::string> link_text(int link, const struct stat& st)
+{
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
+    if (n < 0) {
+        return std::nullopt;
+    }
+    return std::string(text.data(), static_cast<std::size_t>(n));
+}
+
+int open_folder(int at, const char* name)
+{
+    return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace
+
+namespace fileio_detail {
+
+// What the walk of an output path found.
+struct OutputTarget {
+    enum class Kind { descriptor, special, regular, missing };
+    Kind kind = Kind::missing;
+    int descriptor = -1; // descriptor: its number
+    Fd dir; // special, regular, missing: the folder the file is in
+    std::string name; // its name there
+    struct stat st { }; // special, regular: the file found
+    bool through_kernel = false; // special: a link of /proc, which the kernel follows
+    std::string refused; // set when a link was not followed
+};
+
+} // namespace fileio_detail
+
+namespace {
+
+// Walks `path` on open folder descriptors into `target`; 0, or the errno
+// that stops it (`target.refused` set for a link not followed).
+int walk(const std::string& path, fileio_detail::OutputTarget& target);
 
 } // namespace
 
@@ -67,16 +284,27 @@ void OutFile::discard()
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
+    if (!temp_name_.empty()) {
+        ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+        temp_name_.clear();
+    }
+    unregister_temporary(temp_slot_);
+    temp_slot_ = -1;
+    if (dir_fd_ >= 0) {
+        ::close(dir_fd_);
+        dir_fd_ = -1;
     }
 }
 
 bool OutFile::fail(const char* what, int error_number)
 {
+    return fail_text(std::string(what) + ": " + std::strerror(error_number));
+}
+
+bool OutFile::fail_text(std::string text)
+{
     failed_ = true;
-    error_ = std::string(what) + ": " + std::strerror(error_number);
+    error_ = std::move(text);
     discard();
     return false;
 }
@@ -85,62 +313,155 @@ bool OutFile::open(const std::string& path)
 {
     discard();
     failed_ = false;
+    replacing_ = false;
+    keep_owner_ = false;
     error_.clear();
     buffered_ = 0;
     if (!buffer_) {
         // Left uninitialised: only the pages written are ever touched.
         buffer_.reset(new unsigned char[kBufferBytes]);
     }
-    struct stat st { };
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            return fail("cannot create", EISDIR);
+    install_signal_handling();
+    Target target;
+    if (const int e = walk(path, target); e != 0) {
+        if (!target.refused.empty()) {
+            return fail_text(target.refused);
         }
-        return open_direct(path);
+        return fail("cannot create", e);
     }
-    const std::string target = follow_links(path);
-    if (target.empty()) {
-        return fail("cannot create", errno);
+    switch (target.kind) {
+    case Target::Kind::descriptor:
+        return open_descriptor(target.descriptor);
+    case Target::Kind::special:
+        return open_special(target);
+    case Target::Kind::regular:
+    case Target::Kind::missing:
+        break;
     }
     return open_beside(target);
 }
 
-bool OutFile::open_direct(const std::string& path)
+bool OutFile::open_descriptor(int number)
 {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = actual_descriptor(number);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        return fail("cannot open", errno);
+    }
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        return fail_text(
+            "cannot write: descriptor " + std::to_string(number) + " is open for reading only");
+    }
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0) {
         return fail("cannot open", errno);
     }
-    target_ = path;
     return true;
 }
 
-bool OutFile::open_beside(const std::string& target)
+bool OutFile::open_special(const Target& target)
 {
+    // Non-blocking, so a FIFO with no reader is refused instead of waiting.
+    const int follow = target.through_kernel ? 0 : O_NOFOLLOW;
+    Fd fd(::openat(target.dir.get(), target.name.c_str(),
+        O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow));
+    if (fd.get() < 0) {
+        if (errno == ENXIO && (target.through_kernel || S_ISFIFO(target.st.st_mode))) {
+            return fail_text("cannot open: a FIFO that no process is reading");
+        }
+        return fail("cannot open", errno);
+    }
     struct stat st { };
-    target_existed_ = ::stat(target.c_str(), &st) == 0;
-    if (target_existed_) {
+    if (::fstat(fd.get(), &st) != 0) {
+        return fail("cannot open", errno);
+    }
+    if (target.through_kernel && S_ISREG(st.st_mode)) {
+        // Another process's open file: there is no folder to replace it in,
+        // and writing over it in place could leave it half old, half new.
+        return fail_text("cannot write: it names an open file of another process");
+    }
+    if (!target.through_kernel && !same_file(st, target.st)) {
+        return fail("cannot open", EAGAIN); // replaced while being opened
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return fail("cannot open", errno);
+    }
+    fd_ = fd.release();
+    return true;
+}
+
+bool OutFile::open_beside(const Target& target)
+{
+    if (target.kind == Target::Kind::regular) {
         // Renaming would replace a file we may not write; refuse as
         // opening it for writing would.
-        if (::access(target.c_str(), W_OK) != 0) {
+        if (::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
             return fail("cannot write", errno);
         }
-        target_mode_ = st.st_mode & 07777;
+        mode_ = target.st.st_mode & 07777;
+        keep_owner_ = true;
+        owner_ = target.st.st_uid;
+        group_ = target.st.st_gid;
+    } else {
+        static std::mutex umask_mutex;
+        const std::lock_guard lock(umask_mutex);
+        const mode_t mask = ::umask(077);
+        ::umask(mask);
+        mode_ = 0666 & ~mask;
     }
+    dir_fd_ = ::fcntl(target.dir.get(), F_DUPFD_CLOEXEC, 3);
+    if (dir_fd_ < 0) {
+        return fail("cannot create", errno);
+    }
+    name_ = target.name;
+    replacing_ = true;
+    if (g_named_temporaries) {
+        return open_named_temporary();
+    }
+    // A file with no name until it is complete: nothing to leave behind.
+    fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return fail("cannot create", errno);
+    }
+    return open_named_temporary();
+}
+
+void OutFile::use_named_temporaries(bool named)
+{
+    g_named_temporaries = named;
+}
+
+bool OutFile::open_named_temporary()
+{
+    return claim_temporary([this](const std::string& name) {
+        fd_ = ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd_ >= 0 ? 0 : errno;
+    });
+}
+
+bool OutFile::claim_temporary(const std::function<int(const std::string&)>& create)
+{
     static std::atomic<unsigned> serial {0};
     // The temporary name must fit where the target's does: a long name is cut.
-    const std::string stem = directory_of(target) + "/." + base_of(target).substr(0, kMaxTempBase)
-        + "." + std::to_string(::getpid()) + ".";
+    const std::string stem
+        = "." + name_.substr(0, kMaxTempBase) + "." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(serial++) + ".tmp";
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            temp_ = name;
-            target_ = target;
+        // Known to the signal handler before it exists.
+        temp_slot_ = register_temporary(dir_fd_, name);
+        const int e = create(name);
+        if (e == 0) {
+            temp_name_ = name;
             return true;
         }
-        if (errno != EEXIST) {
-            return fail("cannot create", errno);
+        unregister_temporary(temp_slot_);
+        temp_slot_ = -1;
+        if (e != EEXIST) {
+            return fail("cannot create", e);
         }
     }
     return fail("cannot create", EEXIST);
@@ -170,21 +491,13 @@ bool OutFile::flush()
     return n == 0 || write_all(buffer_.get(), n);
 }
 
-bool OutFile::not_writable()
-{
-    if (!failed_) {
-        // Never opened, or already committed: a failure all the same, with
-        // its reason, so no caller can take it for a success.
-        failed_ = true;
-        error_ = "cannot write: the file is not open (never opened or already committed)";
-    }
-    return false;
-}
-
 bool OutFile::write(const void* data, std::size_t n)
 {
-    if (failed_ || fd_ < 0) {
-        return not_writable();
+    if (failed_) {
+        return false;
+    }
+    if (fd_ < 0) {
+        return fail_text("cannot write: the file is not open (never opened or already committed)");
     }
     if (buffered_ + n > kBufferBytes && !flush()) {
         return false;
@@ -206,27 +519,219 @@ bool OutFile::write_le16(std::uint16_t value)
 
 bool OutFile::commit()
 {
-    if (failed_ || fd_ < 0) {
-        return not_writable();
+    if (failed_) {
+        return false;
+    }
+    if (fd_ < 0) {
+        return fail_text("cannot write: the file is not open (never opened or already committed)");
     }
     if (!flush()) {
         return false;
     }
-    if (!temp_.empty() && target_existed_ && ::fchmod(fd_, target_mode_) != 0) {
-        return fail("cannot set its permissions", errno);
+    if (replacing_) {
+        return put_in_place();
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         return fail("cannot write", errno);
     }
-    if (!temp_.empty()) {
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            return fail("cannot replace", errno);
-        }
-        temp_.clear();
-    }
     return true;
+}
+
+bool OutFile::put_in_place()
+{
+    // Owner and group first: changing them may clear the set-id bits.
+    if (keep_owner_ && ::fchown(fd_, owner_, group_) != 0) {
+        ::fchown(fd_, static_cast<uid_t>(-1), group_); // the group alone, where allowed
+    }
+    if (::fchmod(fd_, mode_) != 0) {
+        return fail("cannot set its permissions", errno);
+    }
+    if (temp_name_.empty() && !link_temporary()) {
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        return fail("cannot write", errno);
+    }
+    if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+        return fail("cannot replace", errno);
+    }
+    temp_name_.clear();
+    unregister_temporary(temp_slot_);
+    temp_slot_ = -1;
+    ::close(dir_fd_);
+    dir_fd_ = -1;
+    return true;
+}
+
+bool OutFile::link_temporary()
+{
+    // The file with no name gets one beside the target for the moment of
+    // the rename (a link cannot replace a file).
+    const std::string proc_name = "/proc/self/fd/" + std::to_string(fd_);
+    return claim_temporary([&](const std::string& name) {
+        int r = ::linkat(AT_FDCWD, proc_name.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (r != 0 && errno == ENOENT) {
+            r = ::linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH); // no /proc
+        }
+        return r == 0 ? 0 : errno;
+    });
+}
+
+namespace {
+
+int walk(const std::string& path, fileio_detail::OutputTarget& target)
+{
+    using Kind = fileio_detail::OutputTarget::Kind;
+    if (const std::optional<int> n = descriptor_named(path)) {
+        target.kind = Kind::descriptor;
+        target.descriptor = *n;
+        return 0;
+    }
+    if (path.empty()) {
+        return ENOENT;
+    }
+    Fd dir(open_folder(AT_FDCWD, path[0] == '/' ? "/" : "."));
+    if (dir.get() < 0) {
+        return errno;
+    }
+    std::vector<std::string> stack;
+    push_components(path, stack);
+    int hops = 0;
+    while (!stack.empty()) {
+        const std::string part = std::move(stack.back());
+        stack.pop_back();
+        const bool last = stack.empty();
+        if (part == "." || part == "..") {
+            if (last) {
+                return EISDIR;
+            }
+            if (part == "..") {
+                dir = Fd(open_folder(dir.get(), ".."));
+                if (dir.get() < 0) {
+                    return errno;
+                }
+            }
+            continue;
+        }
+        Fd node(::openat(dir.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (node.get() < 0) {
+            if (errno == ENOENT && last) {
+                target.kind = Kind::missing;
+                target.dir = std::move(dir);
+                target.name = part;
+                return 0;
+            }
+            return errno;
+        }
+        struct stat st { };
+        if (::fstat(node.get(), &st) != 0) {
+            return errno;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++hops > kMaxLinkHops) {
+                return ELOOP;
+            }
+            struct stat dir_st { };
+            if (::fstat(dir.get(), &dir_st) != 0) {
+                return errno;
+            }
+            if (!may_follow(dir_st, st)) {
+                target.refused = "refused: '" + part
+                    + "' is a symbolic link of another user in a sticky, world-writable folder,"
+                      " which is not followed (Permission denied)";
+                return EACCES;
+            }
+            if (on_procfs(dir.get())) {
+                // A link of /proc names an open file, not a path: the kernel
+                // follows it.
+                if (last) {
+                    target.kind = Kind::special;
+                    target.through_kernel = true;
+                    target.dir = std::move(dir);
+                    target.name = part;
+                    return 0;
+                }
+                dir = Fd(open_folder(dir.get(), part.c_str()));
+                if (dir.get() < 0) {
+                    return errno;
+                }
+                continue;
+            }
+            const std::optional<std::string> text = link_text(node.get(), st);
+            if (!text) {
+                return errno;
+            }
+            if (last) {
+                if (const std::optional<int> n = descriptor_named(*text)) {
+                    target.kind = Kind::descriptor;
+                    target.descriptor = *n;
+                    return 0;
+                }
+            }
+            if (text->empty()) {
+                return ENOENT;
+            }
+            if ((*text)[0] == '/') {
+                dir = Fd(open_folder(AT_FDCWD, "/"));
+                if (dir.get() < 0) {
+                    return errno;
+                }
+            }
+            push_components(*text, stack);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (last) {
+                return EISDIR;
+            }
+            dir = Fd(open_folder(node.get(), "."));
+            if (dir.get() < 0) {
+                return errno;
+            }
+            continue;
+        }
+        if (!last) {
+            return ENOTDIR;
+        }
+        target.kind = S_ISREG(st.st_mode) ? Kind::regular : Kind::special;
+        target.dir = std::move(dir);
+        target.name = part;
+        target.st = st;
+        return 0;
+    }
+    return EISDIR; // only "." and ".." were left: the last one named a folder
+}
+
+} // namespace
+
+bool output_is_standard_output(const std::string& path)
+{
+    struct stat out { };
+    if (::fstat(g_stdout_data_fd, &out) != 0 || S_ISCHR(out.st_mode)) {
+        return false;
+    }
+    struct stat st { };
+    if (const std::optional<int> n = descriptor_named(path)) {
+        return ::fstat(actual_descriptor(*n), &st) == 0 && same_file(st, out);
+    }
+    return ::stat(path.c_str(), &st) == 0 && same_file(st, out);
+}
+
+void keep_standard_output_for(const std::string& path)
+{
+    if (g_stdout_data_fd != STDOUT_FILENO || !output_is_standard_output(path)) {
+        return;
+    }
+    std::fflush(stdout);
+    const int data = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (data < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        return;
+    }
+    g_stdout_data_fd = data;
 }
 
 bool write_file_bytes(const std::string& path, const void* data, std::size_t n, std::string& error)

@@ -1,17 +1,37 @@
 // OutFile: an output file that replaces its target only when complete.
 //
-// A regular file (or a new one) is written beside the target under a
-// temporary name and renamed over it by commit(); where the target is a
-// symbolic link, the file it names is replaced and the link stays.  Devices
-// and pipes are written directly.  On any failure, or when the object goes
-// away uncommitted, the temporary file is removed and the target is left as
-// it was.  Every short write (a full disk, a file size limit) is an error.
+// The path is walked one component at a time on open folder descriptors, so
+// what was checked is what gets replaced: no link swapped in later can
+// redirect the output.  A symbolic link is followed (the file it names is
+// replaced and the link stays) unless it lies in a sticky, world-writable
+// folder and belongs to neither the caller nor the folder's owner: the rule
+// the kernel's protected_symlinks applies, applied whatever that setting.
+//
+// A regular file (or a new one) is written as a file with no name in the
+// target's folder (O_TMPFILE; a private, named temporary where the file
+// system has none), given the old file's owner, group and mode, linked in
+// and renamed over the target by commit().  A named temporary is removed
+// when the process gets SIGINT, SIGTERM or SIGHUP, before it ends with the
+// signal's usual status.  Outputs that name a descriptor (/dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N) are written through it, at its
+// offset, appending where it appends; devices and FIFOs are written
+// directly, and a FIFO nobody reads is refused at once.  Every short write
+// (a full disk, a file size limit: SIGXFSZ is ignored once an OutFile opens)
+// is an error.  On any failure, or when the object goes away uncommitted,
+// the target is left as it was.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace fileio_detail {
+struct OutputTarget; // what the walk of an output path found
+} // namespace fileio_detail
 
 class OutFile {
 public:
@@ -22,36 +42,63 @@ public:
 
     // Prepares `path` for writing.  False on failure; error() says why.
     bool open(const std::string& path);
-    // Appends `n` bytes.  False once anything has failed, and when no file
-    // is open (before open, after commit), with error() saying so.
+    // Appends `n` bytes.  False once anything has failed, and after commit.
     bool write(const void* data, std::size_t n);
     // Appends a 16-bit value, little-endian.
     bool write_le16(std::uint16_t value);
     // Writes out what is buffered, closes, and puts the file in place.
     // False on failure, with the target untouched.
     bool commit();
-    // Why the last call failed, e.g. "cannot write: No space left on device".
+    // From now on every open makes a named temporary, as on a file system
+    // without O_TMPFILE (for tests of that path; false: back to normal).
+    static void use_named_temporaries(bool named);
+    // Why the last call failed, e.g. "cannot write: No space left on device";
+    // never empty after a call returned false.
     const std::string& error() const { return error_; }
 
 private:
+    using Target = fileio_detail::OutputTarget;
+
     bool fail(const char* what, int error_number);
-    bool not_writable();
+    bool fail_text(std::string text);
     bool flush();
     bool write_all(const void* data, std::size_t n);
-    bool open_direct(const std::string& path);
-    bool open_beside(const std::string& target);
+    bool open_descriptor(int number);
+    bool open_special(const Target& target);
+    bool open_beside(const Target& target);
+    bool open_named_temporary();
+    // Finds a free temporary name beside the target and lets `create` make
+    // it (0, or the errno); the signal handler knows the name first.
+    bool claim_temporary(const std::function<int(const std::string&)>& create);
+    bool put_in_place();
+    bool link_temporary();
     void discard();
 
-    std::string target_; // the file renamed over at commit
-    std::string temp_; // the temporary file; empty when writing directly
-    int fd_ = -1;
+    int fd_ = -1; // what is written
+    int dir_fd_ = -1; // the target's folder (replacing only)
+    std::string name_; // the target's name in it
+    std::string temp_name_; // a named temporary in it; empty: none
+    int temp_slot_ = -1; // its entry in the table the signal handler cleans
+    bool replacing_ = false; // false: written directly
     bool failed_ = false;
-    bool target_existed_ = false;
-    unsigned target_mode_ = 0; // permission bits of the file replaced
+    mode_t mode_ = 0; // permission bits the file gets at commit
+    bool keep_owner_ = false; // give it the old file's owner and group
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t buffered_ = 0;
     std::string error_;
 };
+
+// True when `path`, as an output, is the file (or pipe) standard output
+// writes to; a shared character device (a terminal, /dev/null) does not
+// count.
+bool output_is_standard_output(const std::string& path);
+
+// When `path` is standard output's file: from now on the process's console
+// text (C stdout) goes to standard error, while outputs naming descriptor 1
+// still reach the original file.  Call before anything is printed.
+void keep_standard_output_for(const std::string& path);
 
 // Puts the `n` bytes at `data` in place of `path` whole, through OutFile.
 // False with `error` set (OutFile's reason) when it cannot, `path` then left

@@ -59,23 +59,13 @@ struct KeyboardState {
     std::size_t key_head = 0;
     std::size_t key_count = 0;
     std::thread thread;
-
-    // A process that ends (exit) with the thread still running must not
-    // abort on a joinable thread: stop it and wait for it.
-    ~KeyboardState()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        work.notify_all();
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
 };
 
-KeyboardState g_kb;
+// Never destroyed: a process may end (exit, or Xlib ending it) while the
+// program's thread waits in getch on `changed`, and destroying a condition
+// variable someone waits on, or joining a thread, would wait forever.  The
+// process's end stops every thread.
+KeyboardState& g_kb = *new KeyboardState();
 std::atomic<InterruptRoutine> g_vector9 {&bios_int9};
 std::atomic<std::uint8_t> g_latch {0};
 thread_local bool t_in_routine = false;
@@ -396,7 +386,8 @@ void halt_until_interrupt()
     // Bytes queued together (a key's make code and its prefix, a script's
     // burst) all come in before the loop runs again.
     g_kb.changed.wait(lock, [] {
-        const bool burst_over = g_kb.queue.empty() || g_kb.queue.front().after_turn;
+        const bool burst_over
+            = !g_kb.delivering && (g_kb.queue.empty() || g_kb.queue.front().after_turn);
         return (g_kb.delivered != g_kb.seen && burst_over) || !g_kb.running;
     });
     g_kb.idle = false;

@@ -1,6 +1,7 @@
 #include "platform/scancodes.h"
 
 #include <array>
+#include <string>
 
 namespace pc {
 namespace {
@@ -139,6 +140,16 @@ ScanBytes event_bytes(ScanKey key, std::uint8_t code)
 
 std::optional<ScanKey> scan_key_for(std::string_view name)
 {
+    // The plain names of the letter and digit keys: "a" is `_a`, "1" `_N1`.
+    std::string flag_name;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
+        flag_name = std::string("_") + name[0];
+    } else if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+        flag_name = std::string("_N") + name[0];
+    }
+    if (!flag_name.empty()) {
+        name = flag_name;
+    }
     for (const NamedKey& k : kKeys) {
         if (k.name == name) {
             return k.key;

@@ -30,7 +30,9 @@ struct ScanBytes {
     std::size_t count = 0;
 };
 
-// The key called `name`, or nothing when no key has that name.
+// The key called `name`, or nothing when no key has that name.  Besides the
+// table's names, the letter and digit keys answer to their plain names:
+// "a" to "z" (`_a` ...) and "0" to "9" (`_N0` ...).
 std::optional<ScanKey> scan_key_for(std::string_view name);
 
 // Every key name the table knows, in table order (for messages and tests).

@@ -16,11 +16,13 @@ run_packages=(
   go-md2man
 )
 # Testing and measuring: GoogleTest and Google Benchmark, a virtual X server
-# and key events, independent image encoders, the formatter CI checks with.
+# and key events, independent image encoders, the formatter CI checks with,
+# clang with its fuzzing run-time.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time
   clang-format
+  clang libclang-rt-dev # the fuzzing targets (scripts/fuzz.sh)
 )
 
 case "${1:-run}" in

@@ -3,7 +3,8 @@
 #   0. a check that the sources are formatted (clang-format 14, as CI has);
 #   1. a normal build (warnings as errors, benchmarks compiled) and its suite;
 #   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   3. the platform and display tests under ThreadSanitizer.
+#   3. the platform and display tests under ThreadSanitizer;
+#   4. each libFuzzer target for a short, fixed number of runs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup-debian.sh" test
@@ -56,3 +57,6 @@ echo "== thread sanitizer (platform and display)"
 build build-test-tsan -DCELKIT_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$root/build-test-tsan" --output-on-failure -j "$jobs" -L 'platform|display'
+
+echo "== fuzzing targets (a short, fixed number of runs each)"
+"$root/scripts/fuzz.sh" -runs=20000

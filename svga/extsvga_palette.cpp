@@ -1,20 +1,11 @@
 #include "svga/extsvga_palette.h"
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "common/pixcore.h"
+#include "fileio/infile.h"
 #include "platform/runtime.h"
 #include "svga/extsvga_error.h"
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
 
 void SetPal(const char* filename)
 {
@@ -22,11 +13,10 @@ void SetPal(const char* filename)
     bool readable = false;
     std::size_t got = 0;
     {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename, "rb"));
-        if (file) {
-            got = std::fread(pal, 1, sizeof pal, file.get());
-            readable = std::ferror(file.get()) == 0; // a folder opens but cannot be read
-        }
+        const InFile file(filename); // a FIFO with no writer is refused, not waited for
+        const long n = file.is_open() ? file.read_at(pal, sizeof pal, 0) : -1;
+        readable = n >= 0; // a folder opens but cannot be read
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     if (!readable) {
         Error("Cannot Found Palette File");

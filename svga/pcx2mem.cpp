@@ -130,6 +130,17 @@ int16_t refuse(PcxReport& report, PcxStatus status, int error_number = 0)
     return -1;
 }
 
+// A read of `file` that gave `got` bytes, fewer than asked: failed (-1, the
+// file says why) or ended early.
+int16_t refuse_read(PcxReport& report, const InFile& file, long got)
+{
+    if (got < 0) {
+        report.reason = file.error();
+        return refuse(report, PcxStatus::read_failed, errno);
+    }
+    return refuse(report, PcxStatus::read_failed, 0);
+}
+
 // The three bytes in front of the pixels when PcxToMem is called with op 0.
 void write_size_header(uchar* buf, std::uint16_t width, std::uint16_t height)
 {
@@ -154,7 +165,7 @@ int16_t expand_data_area(const InFile& file, PcxReport& report, Expander& expand
         const std::size_t want = left < chunk_bytes ? static_cast<std::size_t>(left) : chunk_bytes;
         const long got = file.read_at(scratch.get(), want, kHeaderBytes + done);
         if (got != static_cast<long>(want)) {
-            return refuse(report, PcxStatus::read_failed, got < 0 ? errno : 0);
+            return refuse_read(report, file, got);
         }
         expander.feed(scratch.get(), want);
         done += want;
@@ -169,7 +180,7 @@ int16_t read_header(const InFile& file, PcxReport& report)
     uchar header[kHeaderBytes] = {};
     const long header_got = file.read_at(header, kHeaderBytes, 0);
     if (header_got < 0) {
-        return refuse(report, PcxStatus::read_failed, errno);
+        return refuse_read(report, file, header_got);
     }
     report.first_byte = header[0];
     report.header_bytes = static_cast<std::uint32_t>(header_got);
@@ -197,6 +208,7 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
     report = PcxReport {};
     const InFile file(pcxname);
     if (!file.is_open()) {
+        report.reason = file.error();
         return refuse(report, PcxStatus::cannot_open, errno);
     }
     if (read_header(file, report) < 0) {
@@ -211,7 +223,7 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
     }
     const long long length = file.length();
     if (length < 0) {
-        return refuse(report, PcxStatus::read_failed, errno);
+        return refuse_read(report, file, -1);
     }
     report.file_bytes = static_cast<std::uint64_t>(length);
     if (report.file_bytes <= kPcxOverheadBytes) {
@@ -222,7 +234,7 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
     const long trailer_got
         = file.read_at(trailer, sizeof trailer, report.file_bytes - sizeof trailer);
     if (trailer_got != static_cast<long>(sizeof trailer)) {
-        return refuse(report, PcxStatus::read_failed, trailer_got < 0 ? errno : 0);
+        return refuse_read(report, file, trailer_got);
     }
     report.marker = trailer[0];
     const uchar* const file_palette = trailer + 1;
@@ -268,7 +280,9 @@ std::string describe(const PcxReport& report)
     case PcxStatus::decoded:
         return {};
     case PcxStatus::cannot_open:
-        return std::string("cannot open: ") + std::strerror(report.error_number);
+        return !report.reason.empty()
+            ? report.reason
+            : std::string("cannot open: ") + std::strerror(report.error_number);
     case PcxStatus::not_pcx:
         if (report.header_bytes == 0) {
             return "not a PCX file: the file is empty";
@@ -283,6 +297,9 @@ std::string describe(const PcxReport& report)
     case PcxStatus::no_memory:
         return "not enough memory to read its data area";
     case PcxStatus::read_failed:
+        if (!report.reason.empty()) {
+            return report.reason;
+        }
         return report.error_number
             ? std::string("cannot read: ") + std::strerror(report.error_number)
             : std::string("cannot read: the file ended early");

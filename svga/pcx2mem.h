@@ -37,6 +37,7 @@ enum class PcxStatus {
 struct PcxReport {
     PcxStatus status = PcxStatus::cannot_open;
     int error_number = 0; // errno for cannot_open and read_failed
+    std::string reason; // cannot_open, read_failed: the file's own words, when it had any
     uchar first_byte = 0; // byte 0 of the file, when there is one
     std::uint32_t header_bytes = 0; // bytes of the 128-byte header present
     std::uint64_t file_bytes = 0; // the file's length L, once known

@@ -1,6 +1,5 @@
 #include "svga/picture_files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,11 +10,6 @@
 namespace {
 
 constexpr std::uint64_t kRecordHeaderBytes = 4;
-
-std::string cannot(const char* what)
-{
-    return std::string(what) + ": " + std::strerror(errno);
-}
 
 // "frame 3 at offset 1234: " for a frame of an animation, "" for a sprite.
 std::string where(int frame, std::uint64_t offset)
@@ -34,7 +28,7 @@ std::string read_record(const InFile& file, int frame, std::uint64_t& offset, Pi
     unsigned char header[kRecordHeaderBytes] = {};
     const long header_got = file.read_at(header, sizeof header, offset);
     if (header_got < 0) {
-        return cannot("cannot read");
+        return file.error();
     }
     char text[200] = {};
     if (header_got < static_cast<long>(kRecordHeaderBytes)) {
@@ -59,7 +53,7 @@ std::string read_record(const InFile& file, int frame, std::uint64_t& offset, Pi
     picture.pixels.resize(bytes);
     const long got = file.read_at(picture.pixels.data(), bytes, offset + kRecordHeaderBytes);
     if (got < 0) {
-        return cannot("cannot read");
+        return file.error();
     }
     if (static_cast<std::uint32_t>(got) < bytes) {
         std::snprintf(text, sizeof text, "the file ends %u bytes short of its %d x %d = %u pixels",
@@ -100,7 +94,7 @@ ConvertResult read_sprite_file(const char* sprname, Picture& picture)
 {
     const InFile file(sprname);
     if (!file.is_open()) {
-        return {sprname, cannot("cannot open")};
+        return {sprname, file.error()};
     }
     std::uint64_t offset = 0;
     return checked(sprname, read_record(file, -1, offset, picture));
@@ -111,12 +105,12 @@ ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& fra
     frames.clear();
     const InFile file(aniname);
     if (!file.is_open()) {
-        return {aniname, cannot("cannot open")};
+        return {aniname, file.error()};
     }
     unsigned char count_bytes[2] = {};
     const long got = file.read_at(count_bytes, sizeof count_bytes, 0);
     if (got < 0) {
-        return {aniname, cannot("cannot read")};
+        return {aniname, file.error()};
     }
     if (got < 2) {
         return {aniname,
@@ -140,11 +134,11 @@ ConvertResult read_palette_file(const char* palname, uchar* pal)
 {
     const InFile file(palname);
     if (!file.is_open()) {
-        return {palname, cannot("cannot open")};
+        return {palname, file.error()};
     }
     const long got = file.read_at(pal, kPaletteBytes, 0);
     if (got < 0) {
-        return {palname, cannot("cannot read")};
+        return {palname, file.error()};
     }
     if (got < static_cast<long>(kPaletteBytes)) {
         return {

@@ -29,10 +29,10 @@ SpriteLoadReport refused(std::string what)
     return {SpriteLoadReport::Status::refused, std::move(what), 0};
 }
 
-// A read that failed, with the reason errno gives.
-SpriteLoadReport read_failed()
+// A read of `file` that failed, with the reason it gives.
+SpriteLoadReport read_failed(const InFile& file)
 {
-    return refused(std::string("cannot read: ") + std::strerror(errno));
+    return refused(file.error());
 }
 
 // Reads the sizes of the sprite file `file`.  Nothing when they can be read
@@ -50,7 +50,7 @@ std::optional<SpriteLoadReport> read_sizes(
             std::string("cannot open: ") + std::strerror(errno), 0};
     }
     if (got < 0) {
-        return read_failed();
+        return read_failed(file);
     }
     if (got < static_cast<long>(kSpriteHeaderBytes)) {
         char text[160] = {};
@@ -103,8 +103,7 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
 {
     const InFile file(filename);
     if (!file.is_open()) {
-        return {SpriteLoadReport::Status::cannot_open,
-            std::string("cannot open: ") + std::strerror(errno), 0};
+        return {SpriteLoadReport::Status::cannot_open, file.error(), 0};
     }
     SpriteSizes sizes;
     if (const auto fault = read_sizes(file, sizes, kPictureBufferBytes)) {
@@ -117,7 +116,7 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     }
     const long got = file.read_at(pixels.get(), bytes, kSpriteHeaderBytes);
     if (got < 0) {
-        return read_failed();
+        return read_failed(file);
     }
     // The original released nothing here and leaked what it held before;
     // the old pixels are no longer reachable either way.

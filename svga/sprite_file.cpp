@@ -12,7 +12,7 @@ std::string read_le16(
     unsigned char bytes[2] = {};
     const long got = file.read_at(bytes, sizeof bytes, offset);
     if (got < 0) {
-        return std::string("cannot read: ") + std::strerror(errno);
+        return file.error();
     }
     if (got < 2) {
         char text[160] = {};
@@ -60,7 +60,7 @@ std::string read_sprite_pixels(
 {
     const long got = file.read_at(pixels, sizes.bytes(), offset);
     if (got < 0) {
-        return std::string("cannot read: ") + std::strerror(errno);
+        return file.error();
     }
     if (static_cast<std::uint32_t>(got) < sizes.bytes()) {
         return missing_pixels_text(sizes.bytes() - static_cast<std::uint32_t>(got), sizes);

@@ -222,16 +222,17 @@ ConvertResult palette_to_swatches(char** args, int count)
 }
 
 constexpr ConverterJob kJobs[] = {
-    {"sprite", 3, 3, &sprite_to_png},
-    {"sheet", 3, 4, &animation_to_sheet},
-    {"gif", 4, 4, &animation_to_gif},
-    {"swatch", 2, 3, &palette_to_swatches},
+    {"sprite", 3, 3, 2, &sprite_to_png},
+    {"sheet", 3, 4, 2, &animation_to_sheet},
+    {"gif", 4, 4, 2, &animation_to_gif},
+    {"swatch", 2, 3, 1, &palette_to_swatches},
 };
 
 } // namespace
 
 int celpng_main(int argc, char** argv)
 {
-    print_banner(BannerLayout::stacked, "CELPNG - sprites, animations and palettes to PNG and GIF");
-    return run_job(kProgram, kJobs, argc, argv, &print_usage);
+    const ExchangeProgram program = {
+        kProgram, "CELPNG - sprites, animations and palettes to PNG and GIF", kJobs, &print_usage};
+    return run_job(program, argc, argv);
 }

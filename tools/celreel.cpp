@@ -55,6 +55,7 @@ ConvertResult write_animation(const char* aniname, const Sprite* sprites, int16_
 
 int celreel_main(int argc, char** argv)
 {
+    keep_output_clean(argc, argv, 2);
     print_banner(BannerLayout::stacked, "CELREEL - sprites to animation linker");
     if (argc < 4) {
         std::printf("Usage:celreel <sprfile_Name> <anifile> <frame_Number> \n");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "fileio/outfile.h"
 #include "svga/extsvga_image.h"
 
 namespace {
@@ -15,6 +16,13 @@ bool is_space(char c)
 }
 
 } // namespace
+
+void keep_output_clean(int argc, char** argv, int output_index)
+{
+    if (output_index < argc) {
+        keep_standard_output_for(argv[output_index]);
+    }
+}
 
 void print_banner(BannerLayout layout, const char* title)
 {

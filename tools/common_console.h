@@ -17,6 +17,12 @@ enum class BannerLayout {
     lines, // "title" "\ncopyright" "\nauthor"                   (grabcel)
 };
 
+// When argv[`output_index`] (the program's output) is the file standard
+// output writes to (`cutcel a.pcc /dev/stdout > a.spr`), sends the console
+// text to standard error from here on, so the file gets the data alone.
+// Call before anything is printed.
+void keep_output_clean(int argc, char** argv, int output_index);
+
 // Prints the banner of a program called `title` on standard output.
 void print_banner(BannerLayout layout, const char* title);
 

@@ -6,6 +6,7 @@
 
 int cutcel_main(int argc, char** argv)
 {
+    keep_output_clean(argc, argv, 2);
     print_banner(BannerLayout::title_apart, "CUTCEL - cutout to sprite converter");
     if (argc != 3) {
         std::printf("\n\nUsage:cutcel <pccflie> <sprfile>");

@@ -45,6 +45,7 @@ ConvertResult link_frames(const char* prefix, int16_t count, OutFile& out, const
 
 int cutreel_main(int argc, char** argv)
 {
+    keep_output_clean(argc, argv, 2);
     print_banner(BannerLayout::title_apart, "CUTREEL - cutouts to animation linker");
     if (argc != 4) {
         print_usage();

@@ -7,6 +7,7 @@
 
 int huegrab_main(int argc, char** argv)
 {
+    keep_output_clean(argc, argv, 2);
     print_banner(BannerLayout::title_spaced, "HUEGRAB - palette extractor");
     if (argc != 3) {
         std::printf("Usage:huegrab <pcxfile> <palfile>");

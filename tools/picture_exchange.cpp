@@ -24,17 +24,19 @@ void palette_from_8bit(const std::vector<Colour8>& colours, uchar* pal)
     }
 }
 
-int run_job(
-    const char* program, std::span<const ConverterJob> jobs, int argc, char** argv, void (*usage)())
+int run_job(const ExchangeProgram& program, int argc, char** argv)
 {
     const int count = argc - 2;
-    for (const ConverterJob& job : jobs) {
+    for (const ConverterJob& job : program.jobs) {
         if (argc >= 2 && std::strcmp(argv[1], job.word) == 0 && count >= job.min_args
             && count <= job.max_args) {
+            keep_output_clean(argc, argv, 2 + job.output_arg);
+            print_banner(BannerLayout::stacked, program.title);
             const ConvertResult result = job.run(argv + 2, count);
-            return result.ok() ? 0 : report_failure(program, result);
+            return result.ok() ? 0 : report_failure(program.name, result);
         }
     }
-    usage();
+    print_banner(BannerLayout::stacked, program.title);
+    program.usage();
     return 1;
 }

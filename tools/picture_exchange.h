@@ -31,17 +31,28 @@ void palette_from_8bit(const std::vector<Colour8>& colours, uchar* pal);
 struct ConvertResult;
 
 // One job of a converter whose first argument names the job: its word, how
-// many arguments follow the word (at least, at most) and what does it.
+// many arguments follow the word (at least, at most), which of them is the
+// output (0 the first after the word) and what does it.
 struct ConverterJob {
     const char* word;
     int min_args;
     int max_args;
+    int output_arg;
     ConvertResult (*run)(char** args, int count);
 };
 
-// Runs the job that argv[1] names with the arguments after it, and returns
-// the exit status: 0 when it succeeded, 1 after its failure line (through
-// report_failure as `program`), or 1 after `usage` when no job matches the
-// word and the argument count.
-int run_job(const char* program, std::span<const ConverterJob> jobs, int argc, char** argv,
-    void (*usage)());
+// The two programs' front: a name, the banner's title, the jobs and the
+// usage text.
+struct ExchangeProgram {
+    const char* name;
+    const char* title;
+    std::span<const ConverterJob> jobs;
+    void (*usage)();
+};
+
+// Runs the job that argv[1] names with the arguments after it, after the
+// banner (console text goes to standard error when the output is standard
+// output's file), and returns the exit status: 0 when it succeeded, 1 after
+// its failure line (through report_failure), or 1 after the usage text when
+// no job matches the word and the argument count.
+int run_job(const ExchangeProgram& program, int argc, char** argv);

@@ -24,6 +24,8 @@ namespace {
 constexpr const char* kProgram = "pngcel";
 constexpr PngLimit kSpriteLimit = {kPictureBufferBytes, "a sprite holds at most 65535"};
 constexpr PngLimit kSheetLimit = {kSheetMaxPixels, "the largest sheet taken"};
+// More than the largest sheet takes stored with no compression at all.
+constexpr std::size_t kMaxPngFileBytes = 2 * kSheetMaxPixels;
 
 void print_usage()
 {
@@ -38,9 +40,9 @@ void print_usage()
 ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
 {
     std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!read_file_bytes(name.c_str(), bytes, error)) {
-        return {name, error};
+    const InFile file(name.c_str());
+    if (!file.is_open() || !file.read_all(bytes, kMaxPngFileBytes)) {
+        return {name, file.error()};
     }
     return checked(name, decode_indexed_png(bytes.data(), bytes.size(), limit, picture));
 }
@@ -287,16 +289,17 @@ ConvertResult sheet_to_animation(char** args, int count)
 }
 
 constexpr ConverterJob kJobs[] = {
-    {"sprite", 2, 2, &png_to_sprite},
-    {"reel", 2, 2, &numbered_to_animation},
-    {"sheet", 4, 5, &sheet_to_animation},
-    {"palette", 2, 2, &png_to_palette},
+    {"sprite", 2, 2, 1, &png_to_sprite},
+    {"reel", 2, 2, 1, &numbered_to_animation},
+    {"sheet", 4, 5, 1, &sheet_to_animation},
+    {"palette", 2, 2, 1, &png_to_palette},
 };
 
 } // namespace
 
 int pngcel_main(int argc, char** argv)
 {
-    print_banner(BannerLayout::stacked, "PNGCEL - indexed PNG to sprites, animations and palettes");
-    return run_job(kProgram, kJobs, argc, argv, &print_usage);
+    const ExchangeProgram program = {
+        kProgram, "PNGCEL - indexed PNG to sprites, animations and palettes", kJobs, &print_usage};
+    return run_job(program, argc, argv);
 }

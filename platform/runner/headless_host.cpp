@@ -101,9 +101,16 @@ void HeadlessHost::on_mode_restored()
     graphics_ = false;
 }
 
-void HeadlessHost::on_program_wait(bool)
+void HeadlessHost::on_program_wait(bool waiting)
 {
     changed_.notify_all();
+    // With no script no key will come: say so now, not at the timeout.
+    if (waiting && options_.script_path.empty() && !told_no_keys_.exchange(true)) {
+        std::fprintf(stderr,
+            "celkit-run: %s waits for a key, and no --keys script gives one; it will be "
+            "stopped after %s seconds\n",
+            options_.program.c_str(), options_.timeout_text.c_str());
+    }
 }
 
 void HeadlessHost::on_terminate(int status)

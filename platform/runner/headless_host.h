@@ -2,6 +2,7 @@
 // script thread types its keys and a watchdog thread ends it past its time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -82,6 +83,7 @@ private:
     bool graphics_ = false;
     bool ended_ = false;
     bool have_last_ = false;
+    std::atomic<bool> told_no_keys_ {false}; // the note that no key will come
     pc::ScreenCopy last_; // the screen restoreMode left
     std::thread script_;
     std::thread watchdog_;

@@ -1,16 +1,38 @@
 #include "platform/runner/key_script.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "fileio/infile.h"
 
 namespace runner {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+// How much of a bad word or line a message quotes.
+constexpr std::size_t kQuotedBytes = 40;
+
+// `s` as a message quotes it: in single quotes, at most kQuotedBytes of it
+// (then "..."), every byte that is not printable ASCII written \xNN, so a
+// huge line, a NUL or a control byte reaches the terminal as plain text.
+std::string quoted(std::string_view s)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "'";
+    for (std::size_t i = 0; i < s.size() && i < kQuotedBytes; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out + (s.size() > kQuotedBytes ? "...'" : "'");
+}
 
 // `s` without its leading and trailing blanks.
 std::string_view trim(std::string_view s)
@@ -43,7 +65,7 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
     const std::vector<std::string_view> argv = words(args);
     const auto one_argument = [&](const char* what) -> std::string {
         if (argv.size() != 1) {
-            return std::string("'") + std::string(verb) + "' takes one " + what;
+            return quoted(verb) + " takes one " + what;
         }
         return {};
     };
@@ -54,7 +76,7 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
         }
         const auto key = pc::scan_key_for(argv[0]);
         if (!key) {
-            return "unknown key name '" + std::string(argv[0]) + "'";
+            return "unknown key name " + quoted(argv[0]);
         }
         cmd.key = *key;
         return {};
@@ -67,7 +89,7 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
         }
         const auto key = pc::scan_key_for(argv[0]);
         if (!key) {
-            return "unknown key name '" + std::string(argv[0]) + "'";
+            return "unknown key name " + quoted(argv[0]);
         }
         cmd.key = *key;
         long* const values[] = {&cmd.wait_ms, &cmd.repeat_delay_ms, &cmd.repeat_rate_hz};
@@ -78,7 +100,7 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
                 = std::from_chars(word.data(), word.data() + word.size(), *values[i - 1]);
             if (ec != std::errc {} || end != word.data() + word.size()
                 || *values[i - 1] < lowest[i - 1] || (i == 3 && *values[i - 1] > 1000)) {
-                return "'" + std::string(word) + "' is not a number the hold can take";
+                return quoted(word) + " is not a number the hold can take";
             }
         }
         return {};
@@ -94,7 +116,7 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
         }
         for (char c : text) {
             if (!pc::key_for_char(c)) {
-                return std::string("no key types the character '") + c + "'";
+                return "no key types the character " + quoted(std::string_view(&c, 1));
             }
         }
         cmd.text = std::string(text);
@@ -111,7 +133,7 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
             unsigned value = 0;
             const char* const last = word.data() + word.size();
             if (!hex || std::from_chars(word.data() + 2, last, value, 16).ptr != last) {
-                return "'" + std::string(word) + "' is not a byte written 0xNN";
+                return quoted(word) + " is not a byte written 0xNN";
             }
             cmd.bytes.push_back(static_cast<std::uint8_t>(value));
         }
@@ -125,19 +147,19 @@ std::string parse_line(std::string_view verb, std::string_view rest, Command& cm
         const auto [end, ec]
             = std::from_chars(argv[0].data(), argv[0].data() + argv[0].size(), cmd.wait_ms);
         if (ec != std::errc {} || end != argv[0].data() + argv[0].size() || cmd.wait_ms < 0) {
-            return "'" + std::string(argv[0]) + "' is not a number of milliseconds";
+            return quoted(argv[0]) + " is not a number of milliseconds";
         }
         return {};
     }
     if (verb == "shot" || verb == "dump") {
         cmd.op = verb == "shot" ? Op::shot : Op::dump;
         if (args.empty()) {
-            return "'" + std::string(verb) + "' needs a file name";
+            return quoted(verb) + " needs a file name";
         }
         cmd.text = std::string(args);
         return {};
     }
-    return "unknown command '" + std::string(verb) + "'";
+    return "unknown command " + quoted(verb);
 }
 
 } // namespace
@@ -168,8 +190,8 @@ bool parse_script(const std::string& name, const std::string& text, std::vector<
         Command cmd;
         cmd.line = number;
         if (std::string problem = parse_line(verb, rest, cmd); !problem.empty()) {
-            error = name + ":" + std::to_string(number) + ": " + problem + " (line: \""
-                + std::string(line) + "\")";
+            error = name + ":" + std::to_string(number) + ": " + problem + " (line: " + quoted(line)
+                + ")";
             return false;
         }
         commands.push_back(std::move(cmd));
@@ -179,14 +201,15 @@ bool parse_script(const std::string& name, const std::string& text, std::vector<
 
 bool load_script(const std::string& path, std::vector<Command>& commands, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the key script: " + std::strerror(errno);
+    // Opened without waiting (a FIFO with no writer is refused) and read
+    // with a bound, so neither a FIFO nor an endless file can hang the run.
+    const InFile in(path.c_str());
+    std::vector<std::uint8_t> bytes;
+    if (!in.is_open() || !in.read_all(bytes, kMaxScriptBytes)) {
+        error = path + ": cannot read the key script (" + in.error() + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_script(path, text.str(), commands, error);
+    return parse_script(path, std::string(bytes.begin(), bytes.end()), commands, error);
 }
 
 } // namespace runner

@@ -29,6 +29,7 @@
 // the line (so `#` can be typed).  Blank lines are skipped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,8 +58,13 @@ struct Command {
 // delay, then one each 1000 / rate ms, while the time is below the hold's.
 long repeat_count(const Command& cmd);
 
-// Reads the script `path`.  On a bad line or an unreadable file, returns
-// false with `error` naming the file, the line and what is wrong.
+// The longest key script read: scripts are a few hundred bytes.
+inline constexpr std::size_t kMaxScriptBytes = 1u << 20;
+
+// Reads the script `path` (at most kMaxScriptBytes; a folder, a device or a
+// FIFO with no writer is refused without waiting).  On a bad line or an
+// unreadable file, returns false with `error` naming the file, the line and
+// what is wrong (quoting at most a short, escaped part of it).
 bool load_script(const std::string& path, std::vector<Command>& commands, std::string& error);
 
 // Parses the script text `text` read from `name` (as load_script does).

@@ -4,20 +4,29 @@
 //              [--timeout SECONDS] [--ems-pages N|none] PROGRAM [ARGS...]
 //   celkit-run PROGRAM --help | --version
 //
+// Options take their value as the next argument or after '=' (--timeout=5).
+//
 // --ems-pages: the expanded-memory manager's size in pages of 16 KiB
 // (default 2048), or none for a machine without one.
 //
 // Exits with the program's status, or 124 when it ran past the timeout.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "fileio/outfile.h"
 #include "platform/emm.h"
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
+#include "platform/scancodes.h"
 #include "platform/terminal_line.h"
 #include "tools/front_door.h"
 #include "tools/programs.h"
@@ -33,6 +42,46 @@ void print_usage(std::FILE* to)
         std::fprintf(to, " %s", p.name);
     }
     std::fputs("\n", to);
+}
+
+// --help: the usage, the options, the script's verbs and the key names.
+void print_help()
+{
+    print_usage(stdout);
+    std::fputs("\nRuns PROGRAM in this process with no window, typing the keys of SCRIPT.\n"
+               "\noptions (--name VALUE or --name=VALUE):\n"
+               "  --keys SCRIPT      the key script, one command a line\n"
+               "  --shot FILE.png    the last screen as a PNG picture, at the end\n"
+               "  --dump FILE        the last screen raw (page 0, then the colour table)\n"
+               "  --timeout SECONDS  stop the run after this long (default 10)\n"
+               "  --ems-pages N|none the expanded-memory manager's size in 16 KiB pages\n"
+               "                     (default 2048), or none for a machine without one\n"
+               "\nkey script (# starts a comment, except in the text of type):\n"
+               "  tap KEY            press KEY, wait until the program took it, release it\n"
+               "  hold KEY MS [DELAY [RATE]]  hold KEY MS milliseconds, repeating as a\n"
+               "                     keyboard does (DELAY ms, then RATE a second)\n"
+               "  press KEY          hold KEY down\n"
+               "  release KEY        let KEY go\n"
+               "  type TEXT          wait until the program reads the console, type TEXT\n"
+               "  send 0xNN ...      raw scan-code bytes\n"
+               "  wait MS            pause MS milliseconds\n"
+               "  shot FILE.png      the screen as a PNG, once the program is idle\n"
+               "  dump FILE          the screen raw, once the program is idle\n"
+               "\nkey names: a to z, 0 to 9, and",
+        stdout);
+    int column = 14;
+    for (std::string_view name : pc::scan_key_names()) {
+        if (column + name.size() + 1 > 78) {
+            std::fputs("\n ", stdout);
+            column = 1;
+        }
+        std::printf(" %.*s", static_cast<int>(name.size()), name.data());
+        column += static_cast<int>(name.size()) + 1;
+    }
+    std::fputs(
+        "\n\nexit status: the program's; 124 when it ran past the timeout; 1 for an error of\n"
+        "celkit-run's own (a bad option or script line, a file it cannot write).\n",
+        stdout);
 }
 
 [[noreturn]] void usage_error(const std::string& message)
@@ -74,6 +123,7 @@ int parse_ems_pages(const std::string& text)
 struct CommandLine {
     runner::RunOptions options;
     int ems_pages = pc::kEmsDefaultPages; // -1: no manager
+    std::string ems_text; // --ems-pages as given
     std::string keys_path;
     const celkit::ProgramInfo* program = nullptr;
     std::vector<char*> program_argv; // PROGRAM ARGS... then nullptr
@@ -86,7 +136,7 @@ CommandLine parse_command_line(int argc, char** argv)
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            print_usage(stdout);
+            print_help();
             std::exit(0);
         }
         if (arg == "--version") {
@@ -100,23 +150,26 @@ CommandLine parse_command_line(int argc, char** argv)
         if (arg.substr(0, 2) != "--") {
             break;
         }
-        if (i + 1 >= argc) {
-            usage_error(std::string(arg) + " needs a value");
+        // --name=VALUE, or --name VALUE.
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        std::string* const field = name == "--keys" ? &cl.keys_path
+            : name == "--shot"                      ? &cl.options.shot_path
+            : name == "--dump"                      ? &cl.options.dump_path
+            : name == "--timeout"                   ? &cl.options.timeout_text
+            : name == "--ems-pages"                 ? &cl.ems_text
+                                                    : nullptr;
+        if (field == nullptr) {
+            usage_error("unknown option '" + std::string(name) + "'");
         }
-        const std::string value = argv[++i];
-        if (arg == "--keys") {
-            cl.keys_path = value;
-        } else if (arg == "--shot") {
-            cl.options.shot_path = value;
-        } else if (arg == "--dump") {
-            cl.options.dump_path = value;
-        } else if (arg == "--ems-pages") {
-            cl.ems_pages = parse_ems_pages(value);
-        } else if (arg == "--timeout") {
-            cl.options.timeout = parse_seconds(value);
-            cl.options.timeout_text = value;
-        } else {
-            usage_error("unknown option '" + std::string(arg) + "'");
+        if (equals == std::string_view::npos && i + 1 >= argc) {
+            usage_error(std::string(name) + " needs a value");
+        }
+        *field = equals == std::string_view::npos ? argv[++i] : std::string(arg.substr(equals + 1));
+        if (name == "--timeout") {
+            cl.options.timeout = parse_seconds(cl.options.timeout_text);
+        } else if (name == "--ems-pages") {
+            cl.ems_pages = parse_ems_pages(cl.ems_text);
         }
     }
     if (i >= argc) {
@@ -130,6 +183,43 @@ CommandLine parse_command_line(int argc, char** argv)
     cl.program_argv.assign(argv + i, argv + argc);
     cl.program_argv.push_back(nullptr);
     return cl;
+}
+
+// Reads the key script under the timeout: a script that does not come
+// (a FIFO whose writer never writes) ends the run as a program that does
+// not end would.  What the reading took is taken off the program's time.
+bool load_script_in_time(CommandLine& cl)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool loaded = false;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, cl.options.timeout, [&] { return loaded; })) {
+            std::fprintf(stderr,
+                "celkit-run: the key script %s did not come within %s seconds; stopped\n",
+                cl.keys_path.c_str(), cl.options.timeout_text.c_str());
+            std::_Exit(124);
+        }
+    });
+    std::string error;
+    const bool ok = runner::load_script(cl.keys_path, cl.options.script, error);
+    {
+        std::lock_guard lock(mutex);
+        loaded = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    if (!ok) {
+        std::fprintf(stderr, "celkit-run: %s\n", error.c_str());
+        return false;
+    }
+    cl.options.script_path = cl.keys_path;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    cl.options.timeout = std::max(cl.options.timeout - spent, std::chrono::milliseconds(1));
+    return true;
 }
 
 } // namespace
@@ -148,13 +238,14 @@ int main(int argc, char** argv)
             stderr, "celkit-run: cannot set up %d pages of expanded memory\n", cl.ems_pages);
         return 1;
     }
-    if (!cl.keys_path.empty()) {
-        std::string error;
-        if (!runner::load_script(cl.keys_path, cl.options.script, error)) {
-            std::fprintf(stderr, "celkit-run: %s\n", error.c_str());
-            return 1;
+    // A screen file on standard output gets the picture alone.
+    for (const std::string* path : {&cl.options.shot_path, &cl.options.dump_path}) {
+        if (!path->empty()) {
+            keep_standard_output_for(*path);
         }
-        cl.options.script_path = cl.keys_path;
+    }
+    if (!cl.keys_path.empty() && !load_script_in_time(cl)) {
+        return 1;
     }
     // The host lives to the end of the process: finish() never returns.
     static runner::HeadlessHost* host = new runner::HeadlessHost(std::move(cl.options));

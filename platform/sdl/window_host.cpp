@@ -20,6 +20,7 @@
 #include "platform/scanout.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_view.h"
+#include "platform/sdl/x_connection.h"
 #include "platform/terminal_line.h"
 
 namespace pc {
@@ -189,6 +190,9 @@ Outcome WindowHost::run()
         }
     }
     std::string error;
+    // Before the window exists, so a connection lost while it opens is
+    // caught too; again once it is open, in case SDL set a handler of its own.
+    watch_x_connection(name_.c_str());
     const bool opened = view_.open(title_, error);
     {
         std::lock_guard lock(mutex_);
@@ -199,6 +203,7 @@ Outcome WindowHost::run()
         std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
         return Outcome {1, false};
     }
+    watch_x_connection(name_.c_str());
     const Outcome result = show();
     {
         std::lock_guard lock(mutex_);

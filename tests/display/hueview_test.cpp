@@ -2,7 +2,10 @@
 // options, scripts and exits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runner/key_script.h"
 #include "platform/svgakit.h"
 #include "tests/display/hueview_screen.h"
 #include "tests/support/paths.h"
@@ -26,8 +30,8 @@ class Runner : public ::testing::Test {
 protected:
     void SetUp() override { write_bytes(dir_ / "test.pal", displaytest::test_palette()); }
 
-    testsupport::ProcessResult run(
-        const std::vector<std::string>& args, const std::string& script = "")
+    testsupport::ProcessResult run(const std::vector<std::string>& args,
+        const std::string& script = "", testsupport::ProcessOptions options = {})
     {
         std::vector<std::string> full;
         if (!script.empty()) {
@@ -35,7 +39,6 @@ protected:
             full = {"--keys", "keys.txt"};
         }
         full.insert(full.end(), args.begin(), args.end());
-        testsupport::ProcessOptions options;
         options.cwd = dir_.path();
         return testsupport::run_process(testsupport::program_path("celkit-run"), full, options);
     }
@@ -268,6 +271,106 @@ TEST_F(Runner, UnwritableDumpIsAnErrorAndLeavesNothing)
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.err.find("keys.txt:1: no-dir/s.png"), std::string::npos) << s.err;
     EXPECT_EQ(dir_.names(), (std::vector<std::string> {"keys.txt", "test.pal"}));
+}
+
+// Key scripts that are no scripts: each refused at once with a message
+// naming it, none read past its bound, none waited for.
+TEST_F(Runner, ScriptsThatCannotBeReadAreRefusedAtOnce)
+{
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir_ / "folder");
+    const std::string big(runner::kMaxScriptBytes + 1, '\n');
+    write_bytes(dir_ / "big.keys", std::vector<std::uint8_t>(big.begin(), big.end()));
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "/dev/zero: cannot read the key script (cannot open: a device, not a file)"},
+        {"folder", "folder: cannot read the key script (cannot read: Is a directory)"},
+        {"fifo", "fifo: cannot read the key script (cannot read: no process writes to it"},
+        {"big.keys", "big.keys: cannot read the key script (cannot read: longer than 1048576"},
+    };
+    for (const Case& c : cases) {
+        testsupport::ProcessOptions options;
+        options.timeout = std::chrono::seconds(5);
+        const auto r = run({"--keys", c.script, "hueview", "test.pal"}, "", options);
+        EXPECT_FALSE(r.timed_out) << c.script;
+        EXPECT_EQ(r.status, 1) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// A script whose writer never writes is read under the timeout.
+TEST_F(Runner, TimeoutCoversReadingTheScript)
+{
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const int writer = ::open((dir_ / "fifo").c_str(), O_RDWR); // a writer that never writes
+    ASSERT_GE(writer, 0);
+    testsupport::ProcessOptions options;
+    options.timeout = std::chrono::seconds(5);
+    const auto r = run({"--timeout=0.5", "--keys=fifo", "hueview", "test.pal"}, "", options);
+    ::close(writer);
+    EXPECT_EQ(r.status, 124);
+    EXPECT_EQ(r.err, "celkit-run: the key script fifo did not come within 0.5 seconds; stopped\n");
+}
+
+// A bad line is quoted short and escaped, however long it is and whatever
+// bytes it holds.
+TEST_F(Runner, BadLineIsQuotedShortAndEscaped)
+{
+    std::string line = "jump\x01\x1b[2J";
+    line += '\0';
+    line += std::string(900000, 'x'); // echoed whole, twice, before
+    const auto r = run({"hueview", "test.pal"}, line + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+        "celkit-run: keys.txt:1: unknown command "
+        "'jump\\x01\\x1B[2J\\x00xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' "
+        "(line: 'jump\\x01\\x1B[2J\\x00xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...')\n");
+}
+
+TEST_F(Runner, OptionsTakeTheirValueEitherWay)
+{
+    const auto r = run({"--timeout=5", "--dump=d.bin", "hueview", "test.pal"}, "tap space\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("d.bin").size(), kDumpBytes);
+    const auto bad = run({"--frames=2", "hueview", "test.pal"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("unknown option '--frames'"), std::string::npos) << bad.err;
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* listed : {"tap KEY", "type TEXT", "send 0xNN", "a to z, 0 to 9", "grey_up"}) {
+        EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+    }
+}
+
+// With no script, a program that waits for a key is told about at once.
+TEST_F(Runner, WaitingWithNoScriptIsToldAtOnce)
+{
+    const auto r = run({"--timeout", "0.5", "hueview", "test.pal"});
+    EXPECT_EQ(r.status, 124);
+    EXPECT_EQ(r.err,
+        "celkit-run: hueview waits for a key, and no --keys script gives one; it will be stopped "
+        "after 0.5 seconds\n"
+        "celkit-run: hueview did not end within 0.5 seconds; stopped\n");
+}
+
+// A screen file on standard output gets the screen alone; the program's
+// console text goes to standard error.
+TEST_F(Runner, ScreenFileOnStandardOutput)
+{
+    const auto to_file = run({"--dump", "d.bin", "hueview", "test.pal"}, "tap space\n");
+    ASSERT_EQ(to_file.status, 0) << to_file.err;
+    const auto to_stdout = run({"--dump", "/dev/stdout", "hueview", "test.pal"}, "tap space\n");
+    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
+    const std::vector<std::uint8_t> dump = file("d.bin");
+    EXPECT_TRUE(to_stdout.out == std::string(dump.begin(), dump.end()));
+    // The usage text, which goes to standard output, goes to standard error.
+    const auto usage = run({"--dump", "/dev/stdout", "hueview"});
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("Usage:hueview <palfile>"), std::string::npos) << usage.err;
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST(KeyScript, BadLinesNameTheFileTheLineAndTheProblem)
         {"tap", "'tap' takes one key name"},
         {"tap space enter", "'tap' takes one key name"},
         {"press SPACE", "unknown key name 'SPACE'"},
-        {"release a", "unknown key name 'a'"},
+        {"release A", "unknown key name 'A'"},
         {"send", "'send' needs at least one byte"},
         {"send 0x1C 28", "'28' is not a byte written 0xNN"},
         {"send 0x100", "'0x100' is not a byte written 0xNN"},

@@ -55,6 +55,11 @@ TEST(ScanKeys, NamesGiveTheirMakeAndBreakCodes)
         {"grey_down", {0xE0, 0x50}, {0xE0, 0xD0}},
         {"grey_left", {0xE0, 0x4B}, {0xE0, 0xCB}},
         {"grey_right", {0xE0, 0x4D}, {0xE0, 0xCD}},
+        // The plain names of letters and digits.
+        {"a", {0x1E}, {0x9E}},
+        {"z", {0x2C}, {0xAC}},
+        {"1", {0x02}, {0x82}},
+        {"0", {0x0B}, {0x8B}},
     };
     for (const Case& c : cases) {
         const auto key = pc::scan_key_for(c.name);
@@ -62,7 +67,8 @@ TEST(ScanKeys, NamesGiveTheirMakeAndBreakCodes)
         EXPECT_EQ(bytes_of(pc::make_bytes(*key)), c.make) << c.name;
         EXPECT_EQ(bytes_of(pc::break_bytes(*key)), c.release) << c.name;
     }
-    EXPECT_FALSE(pc::scan_key_for("a"));
+    EXPECT_FALSE(pc::scan_key_for("A"));
+    EXPECT_FALSE(pc::scan_key_for("ab"));
     EXPECT_FALSE(pc::scan_key_for("ESC"));
     EXPECT_FALSE(pc::scan_key_for(""));
 }

@@ -589,6 +589,35 @@ TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
         << log_text(dir_ / "hueview.log");
 }
 
+// However the X connection goes, the program ends within 2 s with status 1
+// and says why: no thread of it may keep the process alive.
+TEST_F(RealWindow, LostXConnectionEndsTheProgram)
+{
+    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    for (const char* how : {"client killed", "server ended"}) {
+        Background hueview(
+            {testsupport::program_path("hueview").string(), (dir_ / "test.pal").string()},
+            {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
+            dir_ / "hueview.log");
+        ASSERT_TRUE(hueview.started());
+        const auto found
+            = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
+        ASSERT_EQ(found.status, 0) << found.err;
+        if (std::string(how) == "client killed") {
+            // As xkill does: the server closes the client's connection.
+            ASSERT_EQ(
+                x("xdotool", {"windowkill", found.out.substr(0, found.out.find('\n'))}).status, 0);
+        } else {
+            xvfb_->stop();
+        }
+        EXPECT_EQ(hueview.wait(2s), std::optional<int>(1)) << how;
+        EXPECT_NE(log_text(dir_ / "hueview.log")
+                      .find("hueview: lost the connection to the X display; stopped"),
+            std::string::npos)
+            << how << ": " << log_text(dir_ / "hueview.log");
+    }
+}
+
 TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
 {
     testsupport::TempDir dir;

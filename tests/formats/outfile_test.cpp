@@ -2,9 +2,13 @@
 // failure path.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -139,18 +143,200 @@ TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
     EXPECT_TRUE(ConvertResult().ok());
 }
 
-TEST(OutFile, DevicesAndPipesWrittenDirectly)
+TEST(OutFile, DevicesAndFifosWrittenDirectly)
 {
     EXPECT_TRUE(write_and_commit("/dev/null", {1, 2}));
     testsupport::TempDir dir;
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Bytes got;
-    std::thread reader([&] { got = testsupport::read_bytes(fifo); });
+    // Nobody reads it: refused at once instead of waiting for a reader.
+    std::string error;
+    EXPECT_FALSE(write_and_commit(fifo, {1}, &error));
+    EXPECT_EQ(error, "cannot open: a FIFO that no process is reading");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     EXPECT_TRUE(write_and_commit(fifo, {3, 4, 5}));
-    reader.join();
-    EXPECT_EQ(got, (Bytes {3, 4, 5}));
+    std::uint8_t got[8] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 3);
+    EXPECT_EQ(Bytes(got, got + 3), (Bytes {3, 4, 5}));
+    ::close(reader);
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"fifo"}));
+}
+
+// An output naming a descriptor is written through it, appending where it
+// appends: the file it is open on keeps its old bytes, and nothing is
+// renamed over it.
+TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor)
+{
+    testsupport::TempDir dir;
+    testsupport::write_bytes(dir / "keep.txt", {'o', 'l', 'd'});
+    const int fd = ::open((dir / "keep.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string n = std::to_string(fd);
+    fs::create_symlink("/dev/fd/" + n, dir / "link");
+    for (const std::string& name :
+        {"/dev/fd/" + n, "/proc/self/fd/" + n, (dir / "link").string()}) {
+        EXPECT_TRUE(write_and_commit(name, {'+'})) << name;
+    }
+    EXPECT_EQ(::fcntl(fd, F_GETFD), 0) << "the descriptor itself stays open";
+    ::close(fd);
+    EXPECT_EQ(testsupport::read_bytes(dir / "keep.txt"), (Bytes {'o', 'l', 'd', '+', '+', '+'}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"keep.txt", "link"}));
+
+    const int read_only = ::open((dir / "keep.txt").c_str(), O_RDONLY);
+    std::string error;
+    EXPECT_FALSE(write_and_commit("/dev/fd/" + std::to_string(read_only), {1}, &error));
+    EXPECT_EQ(error,
+        "cannot write: descriptor " + std::to_string(read_only) + " is open for reading only");
+    ::close(read_only);
+}
+
+// Until commit the new file has no name beside the target, and it is
+// readable by its owner only.
+TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
+{
+    testsupport::TempDir dir;
+    testsupport::write_bytes(dir / "secret", {1});
+    ::chmod((dir / "secret").c_str(), 0600);
+    OutFile out;
+    ASSERT_TRUE(out.open((dir / "secret").string()));
+    ASSERT_TRUE(out.write("xyz", 3));
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"secret"}));
+    int unfinished = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(entry.path(), ec);
+        if (!ec && to.parent_path() == dir.path() && to.filename() != "secret") {
+            struct stat st { };
+            ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << to;
+            ++unfinished;
+        }
+    }
+    EXPECT_EQ(unfinished, 1);
+    ASSERT_TRUE(out.commit());
+    struct stat st { };
+    ::stat((dir / "secret").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(testsupport::read_bytes(dir / "secret"), (Bytes {'x', 'y', 'z'}));
+}
+
+// Where the file system has no O_TMPFILE: the named temporary is private,
+// and INT, TERM and HUP remove it before the process ends by the signal.
+TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
+{
+    OutFile::use_named_temporaries(true);
+    testsupport::TempDir dir;
+    testsupport::write_bytes(dir / "out", {'o', 'l', 'd'});
+    {
+        OutFile out;
+        ASSERT_TRUE(out.open((dir / "out").string()));
+        const std::vector<std::string> names = dir.names();
+        ASSERT_EQ(names.size(), 2u);
+        struct stat st { };
+        ASSERT_EQ(::stat((dir / names[0]).c_str(), &st), 0) << names[0];
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << names[0];
+    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(sig, SIG_DFL);
+            OutFile out;
+            const bool opened = out.open((dir / "out").string()) && out.write("new", 3);
+            if (opened && dir.names().size() == 2) {
+                ::raise(sig);
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << strsignal(sig) << ": status " << status;
+        EXPECT_EQ(dir.names(), (std::vector<std::string> {"out"})) << strsignal(sig);
+    }
+    EXPECT_EQ(testsupport::read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
+    OutFile::use_named_temporaries(false);
+}
+
+constexpr uid_t kNobody = 65534;
+
+TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "NOTICE: needs root, to give the old file another owner";
+    }
+    testsupport::TempDir dir;
+    testsupport::write_bytes(dir / "theirs", {1});
+    ASSERT_EQ(::chown((dir / "theirs").c_str(), kNobody, kNobody), 0);
+    ASSERT_TRUE(write_and_commit(dir / "theirs", {2}));
+    struct stat st { };
+    ::stat((dir / "theirs").c_str(), &st);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+}
+
+// Makes the symbolic link `link` to `to` as user `uid` (a child process that
+// drops to that user), as another user of the machine would plant it.
+void plant_link_as(uid_t uid, const std::string& to, const fs::path& link)
+{
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const bool dropped = ::setgid(uid) == 0 && ::setuid(uid) == 0;
+        ::_exit(dropped && ::symlink(to.c_str(), link.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cannot plant " << link;
+}
+
+// The kernel's protected_symlinks rule, applied whatever the machine's
+// setting: in a sticky, world-writable folder a link is followed only when
+// it belongs to the caller or to the folder's owner.
+TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "NOTICE: needs root, to plant a link as another user (nobody)";
+    }
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        uid_t folder_owner;
+        uid_t link_owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky folder", 01777, 0, kNobody, false},
+        {"own link in a sticky folder", 01777, 0, 0, true},
+        {"the folder owner's link", 01777, kNobody, kNobody, true},
+        {"another user's link, folder not sticky", 0777, 0, kNobody, true},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const fs::path shared = dir / "shared";
+        fs::create_directory(shared);
+        testsupport::write_bytes(dir / "victim", {'v'});
+        ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+        if (c.link_owner == 0) {
+            fs::create_symlink(dir / "victim", shared / "x");
+        } else {
+            plant_link_as(c.link_owner, (dir / "victim").string(), shared / "x");
+        }
+        std::string error;
+        EXPECT_EQ(write_and_commit(shared / "x", {'n', 'e', 'w'}, &error), c.followed) << c.name;
+        EXPECT_EQ(testsupport::read_bytes(dir / "victim"),
+            c.followed ? (Bytes {'n', 'e', 'w'}) : (Bytes {'v'}))
+            << c.name;
+        EXPECT_TRUE(fs::is_symlink(shared / "x")) << c.name;
+        if (!c.followed) {
+            EXPECT_EQ(error,
+                "refused: 'x' is a symbolic link of another user in a sticky, world-writable "
+                "folder, which is not followed (Permission denied)");
+        }
+    }
 }
 
 } // namespace

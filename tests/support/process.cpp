@@ -8,9 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace testsupport {
@@ -83,6 +85,10 @@ void make_terminal(Pipe& out)
     ::dup2(in.read_end, 0);
     ::dup2(out.write_end, 1);
     ::dup2(err.write_end, 2);
+    // As a terminal's foreground job starts, whatever this process inherited.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+        ::signal(sig, SIG_DFL);
+    }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) {
         ::_exit(127);
     }
@@ -90,7 +96,6 @@ void make_terminal(Pipe& out)
         ::setenv(name.c_str(), value.c_str(), 1);
     }
     if (options.file_size_limit_bytes) {
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit {*options.file_size_limit_bytes, *options.file_size_limit_bytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -107,9 +112,10 @@ void make_terminal(Pipe& out)
 }
 
 // Feeds stdin and drains both outputs until the child closes them or the
-// deadline passes.  Returns false at the deadline.
+// deadline passes, calling `tick` before every wait (true: wait briefly).
+// Returns false at the deadline.
 bool pump(Pipe& in, Pipe& out, Pipe& err, const std::string& stdin_text, ProcessResult& result,
-    std::chrono::steady_clock::time_point deadline)
+    std::chrono::steady_clock::time_point deadline, const std::function<bool()>& tick)
 {
     std::size_t fed = 0;
     if (stdin_text.empty()) {
@@ -123,7 +129,10 @@ bool pump(Pipe& in, Pipe& out, Pipe& err, const std::string& stdin_text, Process
         if (left.count() <= 0) {
             return false;
         }
-        if (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+        // While a signal is still to be sent, look at the clock often.
+        const int wait_ms
+            = static_cast<int>(tick() ? std::min<long long>(left.count(), 2) : left.count());
+        if (::poll(fds, 3, wait_ms) < 0 && errno != EINTR) {
             return false;
         }
         char chunk[65536];
@@ -175,8 +184,18 @@ ProcessResult run_process(const std::filesystem::path& program,
     // A child that stops reading its input must not kill the test.
     ::signal(SIGPIPE, SIG_IGN);
     ProcessResult result;
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    if (!pump(in, out, err, options.stdin_text, result, deadline)) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + options.timeout;
+    bool signalled = false;
+    const auto tick = [&] {
+        if (options.send_signal && !signalled
+            && std::chrono::steady_clock::now() - started >= options.send_signal->after) {
+            ::kill(pid, options.send_signal->number);
+            signalled = true;
+        }
+        return options.send_signal && !signalled;
+    };
+    if (!pump(in, out, err, options.stdin_text, result, deadline, tick)) {
         result.timed_out = true;
         ::kill(pid, SIGKILL);
     }

@@ -15,7 +15,14 @@ struct ProcessOptions {
     std::filesystem::path cwd; // empty: the test's own
     std::string stdin_text; // fed, then closed
     std::vector<std::pair<std::string, std::string>> environment; // added or replaced
-    std::optional<std::uint64_t> file_size_limit_bytes; // RLIMIT_FSIZE, SIGXFSZ ignored
+    // RLIMIT_FSIZE, as `ulimit -f` sets it; SIGXFSZ keeps its default action.
+    std::optional<std::uint64_t> file_size_limit_bytes;
+    // Sent to the child once, this long after it started.
+    struct Signal {
+        int number = 0;
+        std::chrono::milliseconds after {0};
+    };
+    std::optional<Signal> send_signal;
     std::chrono::milliseconds timeout {20000}; // then SIGKILL
     bool stdout_terminal = false; // standard output is a terminal (raw, no \n to \r\n)
 };

@@ -1,0 +1,13 @@
+// The end of a window's X connection (the X server ended, the client was
+// killed, the window destroyed from outside).
+#pragma once
+
+namespace pc {
+
+// From now on, when the connection to the X server is lost, the process
+// says so on standard error ("<program>: lost the connection to the X
+// display; stopped") and ends at once with status 1, whatever its threads
+// are doing.  Does nothing when SDL's video runs on another driver than X.
+void watch_x_connection(const char* program);
+
+} // namespace pc

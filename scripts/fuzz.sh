@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each one on a seed corpus made from
+# the sample art: the cutouts and the title picture for the decoder, the
+# sprites cutcel makes of them for the sprite reader, animations cutreel
+# makes of the walking figure for the animation reader, tests/fuzz/seeds/ for
+# the key-script parser.
+#
+#   scripts/fuzz.sh               each target for 20000 runs (what CI does)
+#   scripts/fuzz.sh -runs=N       each target for N runs
+#   scripts/fuzz.sh -max_total_time=600   each target for 10 minutes
+#
+# Any crash, sanitizer report or leak ends the script with a failure; the
+# input that caused it is left in build-fuzz/findings/.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-fuzz"
+limit=${1:--runs=20000}
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCELKIT_FUZZ=ON -DCELKIT_TESTS=OFF -DCELKIT_WINDOW=OFF -DCELKIT_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_decoder fuzz_sprite fuzz_animation fuzz_key_script art cutcel cutreel
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds/decoder" "$seeds/sprite" "$seeds/animation" "$seeds/key_script" "$build/findings"
+cp "$build"/art/walk_0.pcc "$build"/art/walk_7.pcc "$build"/art/odd_33x20.pcc "$build"/art/title.pcx \
+  "$seeds/decoder/"
+for cutout in walk_0 walk_7 odd_33x20; do
+  ASAN_OPTIONS=detect_leaks=0 "$build/cutcel" "$build/art/$cutout.pcc" "$seeds/sprite/$cutout.spr" >/dev/null
+done
+for count in 1 3; do
+  ASAN_OPTIONS=detect_leaks=0 "$build/cutreel" "$build/art/walk_" "$seeds/animation/walk$count.ani" "$count" >/dev/null
+done
+cp "$root"/tests/fuzz/seeds/*.keys "$seeds/key_script/"
+
+for target in decoder sprite animation key_script; do
+  echo "== fuzz_$target ($limit)"
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  (cd "$build/findings" && "$build/fuzz_$target" "$limit" -max_len=70000 -print_final_stats=1 \
+    "$corpus" "$seeds/$target")
+done

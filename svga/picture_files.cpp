@@ -1,11 +1,10 @@
 #include "svga/picture_files.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "fileio/infile.h"
 #include "fileio/outfile.h"
+#include "svga/sprite_file.h"
 
 namespace {
 
@@ -25,42 +24,21 @@ std::string where(int frame, std::uint64_t offset)
 // `frame` is its index in an animation, or -1 for a sprite file.
 std::string read_record(const InFile& file, int frame, std::uint64_t& offset, Picture& picture)
 {
-    unsigned char header[kRecordHeaderBytes] = {};
-    const long header_got = file.read_at(header, sizeof header, offset);
-    if (header_got < 0) {
-        return file.error();
+    SpriteSizes sizes;
+    std::string fault = read_sprite_sizes(file, offset, sizes);
+    if (fault.empty()) {
+        fault = sprite_size_fault(sizes, kPictureBufferBytes);
     }
-    char text[200] = {};
-    if (header_got < static_cast<long>(kRecordHeaderBytes)) {
-        std::snprintf(
-            text, sizeof text, "the file ends after %ld of the 4 bytes of sizes", header_got);
-        return where(frame, offset) + text;
+    if (fault.empty()) {
+        picture.xsize = sizes.xsize;
+        picture.ysize = sizes.ysize;
+        picture.pixels.resize(sizes.bytes());
+        fault = read_sprite_pixels(file, offset + kRecordHeaderBytes, sizes, picture.pixels.data());
     }
-    picture.xsize = static_cast<int16_t>(header[0] | (header[1] << 8));
-    picture.ysize = static_cast<int16_t>(header[2] | (header[3] << 8));
-    if (picture.xsize < 0 || picture.ysize < 0) {
-        std::snprintf(
-            text, sizeof text, "sizes %d x %d: a size is negative", picture.xsize, picture.ysize);
-        return where(frame, offset) + text;
+    if (!fault.empty()) {
+        return where(frame, offset) + fault;
     }
-    const std::uint32_t bytes
-        = static_cast<std::uint32_t>(picture.xsize) * static_cast<std::uint32_t>(picture.ysize);
-    if (bytes > kPictureBufferBytes) {
-        std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", picture.xsize,
-            picture.ysize, bytes, kPictureBufferBytes);
-        return where(frame, offset) + text;
-    }
-    picture.pixels.resize(bytes);
-    const long got = file.read_at(picture.pixels.data(), bytes, offset + kRecordHeaderBytes);
-    if (got < 0) {
-        return file.error();
-    }
-    if (static_cast<std::uint32_t>(got) < bytes) {
-        std::snprintf(text, sizeof text, "the file ends %u bytes short of its %d x %d = %u pixels",
-            bytes - static_cast<std::uint32_t>(got), picture.xsize, picture.ysize, bytes);
-        return where(frame, offset) + text;
-    }
-    offset += kRecordHeaderBytes + bytes;
+    offset += kRecordHeaderBytes + sizes.bytes();
     return {};
 }
 
@@ -107,17 +85,11 @@ ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& fra
     if (!file.is_open()) {
         return {aniname, file.error()};
     }
-    unsigned char count_bytes[2] = {};
-    const long got = file.read_at(count_bytes, sizeof count_bytes, 0);
-    if (got < 0) {
-        return {aniname, file.error()};
+    int16_t count = 0;
+    const std::string count_fault = read_le16(file, 0, "its frame count", count);
+    if (!count_fault.empty()) {
+        return {aniname, count_fault};
     }
-    if (got < 2) {
-        return {aniname,
-            "too short for an animation file: " + std::to_string(got)
-                + " bytes, the frame count alone takes 2"};
-    }
-    const auto count = static_cast<int16_t>(count_bytes[0] | (count_bytes[1] << 8));
     frames.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     std::uint64_t offset = 2;
     for (std::size_t i = 0; i < frames.size(); ++i) {

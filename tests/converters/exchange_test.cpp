@@ -104,6 +104,19 @@ TEST_F(Exchange, SpriteThroughPngComesBackByteForByte)
     expect_magick_sees("a.png", {pattern_frame(64, 64, 64)}, 64, 64);
 }
 
+TEST_F(Exchange, AnOutputToStandardOutputGetsTheDataAlone)
+{
+    put("a.spr", sprite_file(pattern_frame(20, 10)));
+    ok("celpng", {"sprite", "a.spr", "game.pal", "a.png"});
+    const auto png = run("celpng", {"sprite", "a.spr", "game.pal", "/dev/stdout"});
+    EXPECT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(Bytes(png.out.begin(), png.out.end()), get("a.png"));
+    EXPECT_NE(png.err.find("Success !!"), std::string::npos) << png.err; // the console text
+    const auto spr = run("pngcel", {"sprite", "a.png", "/dev/stdout"});
+    EXPECT_EQ(spr.status, 0) << spr.err;
+    EXPECT_EQ(Bytes(spr.out.begin(), spr.out.end()), get("a.spr"));
+}
+
 TEST_F(Exchange, AnimationThroughSheetComesBackByteForByte)
 {
     std::vector<Frame> frames;

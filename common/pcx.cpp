@@ -1,12 +1,12 @@
 #include "common/pcx.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "common/pixcore.h"
+#include "fileio/infile.h"
 #include "platform/dac.h"
 #include "platform/svgakit.h"
 #include "svga/extsvga_error.h"
@@ -14,16 +14,19 @@
 namespace {
 
 constexpr std::int32_t kScreenPixels = 640 * 480;
-constexpr long kDataOffset = 128;
-constexpr long kPaletteBytes = 768;
+constexpr std::uint64_t kDataOffset = 128;
+constexpr long long kPaletteBytes = 768;
 constexpr std::uint32_t kBankBytes = 65536;
 constexpr std::size_t kReadBytes = 65536;
 
-// The bytes of an open file from its current position, in pieces; past the
-// end every byte is 255, as fgetc's EOF stored in a byte is.
+// The bytes of a file from `offset` on, read in pieces; past the end every
+// byte is 255, as fgetc's EOF stored in a byte is.
 class ByteSource {
 public:
-    explicit ByteSource(std::FILE* file) : file_(file), buffer_(new uchar[kReadBytes]) { }
+    ByteSource(const InFile& file, std::uint64_t offset)
+        : file_(file), next_offset_(offset), buffer_(new uchar[kReadBytes])
+    {
+    }
 
     uchar next()
     {
@@ -36,13 +39,16 @@ public:
 private:
     bool refill()
     {
-        length_ = end_ ? 0 : std::fread(buffer_.get(), 1, kReadBytes, file_);
+        const long got = end_ ? 0 : file_.read_at(buffer_.get(), kReadBytes, next_offset_);
+        length_ = got > 0 ? static_cast<std::size_t>(got) : 0;
         end_ = length_ == 0;
+        next_offset_ += length_;
         pos_ = 0;
         return !end_;
     }
 
-    std::FILE* file_ = nullptr;
+    const InFile& file_;
+    std::uint64_t next_offset_ = 0;
     std::unique_ptr<uchar[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t length_ = 0;
@@ -51,15 +57,16 @@ private:
 
 // Loads the colour table from the last 768 bytes of `file`, each shifted
 // right by two, in one call of the video BIOS's block set.  A file shorter
-// than 768 bytes gives what it has from its start; the rest stays 0.
-void load_colours(std::FILE* file)
+// than 768 bytes gives what it has from its start (the seek to 768 bytes
+// before its end fails and the position stays at 0); the rest stays 0.
+void load_colours(const InFile& file)
 {
     uchar table[kPaletteBytes] = {};
-    if (std::fseek(file, -kPaletteBytes, SEEK_END) != 0) {
-        std::rewind(file); // the seek fails and the position stays at 0
-    }
-    const std::size_t got = std::fread(table, 1, sizeof table, file);
-    for (std::size_t i = 0; i < got; ++i) {
+    const long long length = file.length();
+    const std::uint64_t from
+        = length >= kPaletteBytes ? static_cast<std::uint64_t>(length - kPaletteBytes) : 0;
+    const long got = file.read_at(table, sizeof table, from);
+    for (long i = 0; i < got; ++i) {
         table[i] = static_cast<uchar>(table[i] >> 2);
     }
     pc::dac_set_block(0, 256, table);
@@ -69,10 +76,9 @@ void load_colours(std::FILE* file)
 
 void LoadPutPcx(const char* filename)
 {
-    std::FILE* file = std::fopen(filename, "rb");
-    if (file == nullptr) {
-        std::fprintf(
-            stderr, "grabcel: %s: cannot open the picture: %s\n", filename, std::strerror(errno));
+    const InFile file(filename);
+    if (!file.is_open()) {
+        std::fprintf(stderr, "grabcel: %s: %s\n", filename, file.error().c_str());
         Error("jvnkjdfnjs");
     }
     std::int16_t bank_num = 0;
@@ -80,8 +86,7 @@ void LoadPutPcx(const char* filename)
     std::int32_t counter = kScreenPixels;
     std::uint32_t bc = 0;
     load_colours(file);
-    std::fseek(file, kDataOffset, SEEK_SET);
-    ByteSource in(file);
+    ByteSource in(file, kDataOffset);
     while (counter > 0) {
         const uchar byte = in.next();
         std::int16_t rc = 1;
@@ -105,5 +110,4 @@ void LoadPutPcx(const char* filename)
         }
         counter -= rc;
     }
-    std::fclose(file);
 }

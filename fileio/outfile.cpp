@@ -733,3 +733,13 @@ void keep_standard_output_for(const std::string& path)
     }
     g_stdout_data_fd = data;
 }
+
+bool write_file_bytes(const std::string& path, const void* data, std::size_t n, std::string& error)
+{
+    OutFile out;
+    if (!out.open(path) || !out.write(data, n) || !out.commit()) {
+        error = out.error();
+        return false;
+    }
+    return true;
+}

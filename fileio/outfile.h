@@ -99,3 +99,8 @@ bool output_is_standard_output(const std::string& path);
 // text (C stdout) goes to standard error, while outputs naming descriptor 1
 // still reach the original file.  Call before anything is printed.
 void keep_standard_output_for(const std::string& path);
+
+// Puts the `n` bytes at `data` in place of `path` whole, through OutFile.
+// False with `error` set (OutFile's reason) when it cannot, `path` then left
+// as it was.
+bool write_file_bytes(const std::string& path, const void* data, std::size_t n, std::string& error);

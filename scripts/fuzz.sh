@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer) and runs each one on a seed corpus made from
 # the sample art: the cutouts and the title picture for the decoder, the
 # sprites cutcel makes of them for the sprite reader, animations cutreel
-# makes of the walking figure for the animation reader, tests/fuzz/seeds/ for
-# the key-script parser.
+# makes of the walking figure for the animation reader and the GIF path,
+# tests/fuzz/seeds/ for the key-script parser, and the PNGs celpng makes of
+# them (and pngcel's own test pictures) for the PNG reader.
 #
 #   scripts/fuzz.sh               each target for 20000 runs (what CI does)
 #   scripts/fuzz.sh -runs=N       each target for N runs
@@ -19,11 +20,13 @@ limit=${1:--runs=20000}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCELKIT_FUZZ=ON -DCELKIT_TESTS=OFF -DCELKIT_WINDOW=OFF -DCELKIT_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_decoder fuzz_sprite fuzz_animation fuzz_key_script art cutcel cutreel
+cmake --build "$build" -j "$(nproc)" --target fuzz_decoder fuzz_sprite fuzz_animation fuzz_key_script fuzz_png fuzz_gif \
+  art cutcel cutreel huegrab celpng
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/decoder" "$seeds/sprite" "$seeds/animation" "$seeds/key_script" "$build/findings"
+mkdir -p "$seeds/decoder" "$seeds/sprite" "$seeds/animation" "$seeds/key_script" "$seeds/png" \
+  "$seeds/gif" "$build/findings"
 cp "$build"/art/walk_0.pcc "$build"/art/walk_7.pcc "$build"/art/odd_33x20.pcc "$build"/art/title.pcx \
   "$seeds/decoder/"
 for cutout in walk_0 walk_7 odd_33x20; do
@@ -33,8 +36,16 @@ for count in 1 3; do
   ASAN_OPTIONS=detect_leaks=0 "$build/cutreel" "$build/art/walk_" "$seeds/animation/walk$count.ani" "$count" >/dev/null
 done
 cp "$root"/tests/fuzz/seeds/*.keys "$seeds/key_script/"
+cp "$seeds"/animation/*.ani "$seeds/gif/"
+ASAN_OPTIONS=detect_leaks=0 "$build/huegrab" "$build/art/title.pcx" "$seeds/game.pal" >/dev/null || true
+(
+  export ASAN_OPTIONS=detect_leaks=0
+  "$build/celpng" sprite "$seeds/sprite/walk_0.spr" "$seeds/game.pal" "$seeds/png/sprite.png"
+  "$build/celpng" sheet "$seeds/animation/walk3.ani" "$seeds/game.pal" "$seeds/png/sheet.png" 2
+  "$build/celpng" swatch "$seeds/game.pal" "$seeds/png/swatch.png" 1
+) >/dev/null
 
-for target in decoder sprite animation key_script; do
+for target in decoder sprite animation key_script png gif; do
   echo "== fuzz_$target ($limit)"
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"

@@ -7,10 +7,12 @@
 set -euo pipefail
 
 # Building and running: a C++20 compiler, CMake, pkg-config, SDL2 for the
-# window, libpng for the runner's screenshots, go-md2man for the manual pages.
+# window, libpng for the runner's screenshots, go-md2man for the manual pages;
+# libpng, zlib and giflib (their static archives too) for celpng and pngcel.
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libpng-dev
+  zlib1g-dev libgif-dev
   go-md2man
 )
 # Testing and measuring: GoogleTest and Google Benchmark, a virtual X server

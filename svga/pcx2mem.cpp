@@ -149,13 +149,6 @@ void write_size_header(uchar* buf, std::uint16_t width, std::uint16_t height)
     buf[2] = static_cast<uchar>(height & 0xFF);
 }
 
-// The palette byte as the colour table takes it: shifted right by two places
-// as a signed 8-bit value, so bits 7 and 6 repeat bit 7 of the file's byte.
-uchar shift_palette_byte(uchar b)
-{
-    return static_cast<uchar>(static_cast<int8_t>(b) >> 2);
-}
-
 // Expands the data area of `file` ([128, L - 769)) into `expander`.
 int16_t expand_data_area(const InFile& file, PcxReport& report, Expander& expander)
 {

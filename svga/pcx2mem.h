@@ -55,6 +55,14 @@ struct PcxReport {
     bool output_full = false; // the expansion was cut at the buffer's end
 };
 
+// An 8-bit palette byte as the colour table takes it: shifted right by two
+// places as a signed 8-bit value, so bits 7 and 6 repeat bit 7 of the byte
+// (0xFC gives 0xFF, 0x80 gives 0xE0); its low six bits are the byte / 4.
+constexpr uchar shift_palette_byte(uchar b)
+{
+    return static_cast<uchar>(static_cast<int8_t>(b) >> 2);
+}
+
 // Decodes `pcxname` into `buf` (65535 bytes; pixels from buf[3] behind a size
 // header when `op` is 0, else from buf[0]) and its palette, each byte shifted
 // right by two as a signed 8-bit value, into `palette` (768 bytes).  Returns

@@ -135,3 +135,20 @@ std::string frame_name(const char* prefix, int index, const char* extension)
     FrameNames names(prefix, extension);
     return names(index);
 }
+
+bool parse_number(const char* text, long low, long high, long& value)
+{
+    long read = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (read > high) {
+            return false; // stop before the value can overflow
+        }
+        read = read * 10 + (*p - '0');
+    }
+    if (p == text || *p != '\0' || read < low || read > high) {
+        return false;
+    }
+    value = read;
+    return true;
+}

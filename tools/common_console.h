@@ -72,3 +72,8 @@ private:
     // The prefix, room for the digits, the extension kept at the end.
     std::vector<char> name_;
 };
+
+// A number argument of the newer programs, read strictly: decimal digits
+// only, from `low` to `high`.  False (with `value` untouched) for anything
+// else, so a typing slip is refused instead of read as 0.
+bool parse_number(const char* text, long low, long high, long& value);

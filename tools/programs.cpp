@@ -4,6 +4,8 @@ int cutcel_main(int argc, char** argv);
 int cutreel_main(int argc, char** argv);
 int celreel_main(int argc, char** argv);
 int huegrab_main(int argc, char** argv);
+int celpng_main(int argc, char** argv);
+int pngcel_main(int argc, char** argv);
 int grabcel_main(int argc, char** argv);
 int hueview_main(int argc, char** argv);
 int celview_main(int argc, char** argv);
@@ -19,6 +21,8 @@ constexpr ProgramInfo kPrograms[] = {
     {"cutreel", &cutreel_main, false},
     {"celreel", &celreel_main, false},
     {"huegrab", &huegrab_main, false},
+    {"celpng", &celpng_main, false},
+    {"pngcel", &pngcel_main, false},
     {"grabcel", &grabcel_main, true},
     {"hueview", &hueview_main, true},
     {"celview", &celview_main, true},

@@ -290,8 +290,7 @@ TEST_F(Grabcel, AMissingPictureEndsWithItsTextAndTheFileNamed)
 {
     const auto r = run("tap esc\n", {"none.pcx"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-        "grabcel: none.pcx: cannot open the picture: No such file or directory\njvnkjdfnjs\n");
+    EXPECT_EQ(r.err, "grabcel: none.pcx: cannot open: No such file or directory\njvnkjdfnjs\n");
 }
 
 TEST_F(Grabcel, UsageNeverTouchesTheDisplay)

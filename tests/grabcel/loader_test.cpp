@@ -147,7 +147,7 @@ TEST_F(Loader, AnEmptyFileFillsTheScreenWith255)
 TEST_F(Loader, AMissingFileEndsTheProgramWithItsTextAndTheFileNamed)
 {
     EXPECT_EXIT(LoadPutPcx((dir_ / "none.pcx").string().c_str()), ::testing::ExitedWithCode(1),
-        "grabcel: .*none.pcx: cannot open the picture: No such file or directory\njvnkjdfnjs");
+        "grabcel: .*none.pcx: cannot open: No such file or directory\njvnkjdfnjs");
 }
 
 } // namespace

@@ -1,0 +1,381 @@
+// celpng and pngcel as real processes: round trips that must be exact, and
+// the pictures of tools no one here wrote (PIL, ImageMagick) read both ways.
+#include "tests/converters/exchange_fixture.h"
+
+#include "svga/pcx2mem.h"
+
+namespace convtest {
+namespace {
+
+class Exchange : public ExchangeTest {
+protected:
+    void SetUp() override { put("game.pal", distinct_palette_file()); }
+
+    // Runs `program` with `args` and expects success.
+    void ok(const std::string& program, const std::vector<std::string>& args)
+    {
+        const auto r = run(program, args);
+        ASSERT_EQ(r.status, 0) << program << " " << args[0] << ": " << r.out << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+
+    // The colours of game.pal as 8-bit bytes, entry 0 first.
+    Bytes shown_palette()
+    {
+        const Bytes pal = get("game.pal");
+        Bytes colours;
+        for (int k = 0; k < 256; ++k) {
+            const auto c = shown_colour(pal, k);
+            colours.insert(colours.end(), c.begin(), c.end());
+        }
+        return colours;
+    }
+
+    // Expects ImageMagick's RGBA reading of `rgba` to be `frames` (each
+    // padded with 0 to `width` x `height`) through game.pal, index 0 clear.
+    void expect_magick_sees(
+        const std::string& name, const std::vector<Frame>& frames, int width, int height)
+    {
+        const Bytes rgba = magick_rgba(name);
+        const Bytes pal = get("game.pal");
+        ASSERT_EQ(rgba.size(), frames.size() * static_cast<std::size_t>(width * height) * 4)
+            << name;
+        std::size_t at = 0;
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x, at += 4) {
+                    const Frame& fr = frames[f];
+                    const int index = x < fr.width && y < fr.height
+                        ? fr.pixels[static_cast<std::size_t>(y * fr.width + x)]
+                        : 0;
+                    const auto c = shown_colour(pal, index);
+                    const bool clear = rgba[at + 3] == 0;
+                    ASSERT_EQ(clear, index == 0)
+                        << name << " frame " << f << " (" << x << ", " << y << ")";
+                    if (!clear) {
+                        ASSERT_EQ(Bytes(rgba.begin() + static_cast<long>(at),
+                                      rgba.begin() + static_cast<long>(at + 3)),
+                            Bytes(c.begin(), c.end()))
+                            << name << " frame " << f << " (" << x << ", " << y << ")";
+                    }
+                }
+            }
+        }
+    }
+};
+
+// `frame` padded with 0 to `width` x `height`, at the top left corner.
+Bytes padded(const Frame& frame, int width, int height)
+{
+    Bytes out(static_cast<std::size_t>(width * height), 0);
+    for (int y = 0; y < frame.height; ++y) {
+        std::copy_n(frame.pixels.begin() + y * frame.width, frame.width,
+            out.begin() + static_cast<long>(y * width));
+    }
+    return out;
+}
+
+TEST_F(Exchange, SpriteThroughPngComesBackByteForByte)
+{
+    struct Size {
+        std::int16_t width, height;
+    };
+    for (const Size s :
+        {Size {64, 64}, Size {1, 1}, Size {33, 7}, Size {255, 257}, Size {1, 300}}) {
+        const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height);
+        const Frame sprite = pattern_frame(s.width, s.height, s.width);
+        put("a.spr", sprite_file(sprite));
+        ok("celpng", {"sprite", "a.spr", "game.pal", "a.png"});
+        const PilReading pil = pil_read("a.png");
+        EXPECT_EQ(pil.mode, "P") << what;
+        EXPECT_EQ(pil.width, s.width) << what;
+        EXPECT_EQ(pil.height, s.height) << what;
+        EXPECT_EQ(pil.transparency, 0) << what;
+        EXPECT_EQ(pil.palette, shown_palette()) << what;
+        ASSERT_EQ(pil.frames.size(), 1u) << what;
+        EXPECT_EQ(pil.frames[0], sprite.pixels) << what;
+
+        ok("pngcel", {"sprite", "a.png", "b.spr"});
+        EXPECT_EQ(get("b.spr"), get("a.spr")) << what;
+    }
+    expect_magick_sees("a.png", {pattern_frame(1, 300, 1)}, 1, 300);
+    put("a.spr", sprite_file(pattern_frame(64, 64, 64)));
+    ok("celpng", {"sprite", "a.spr", "game.pal", "a.png"});
+    expect_magick_sees("a.png", {pattern_frame(64, 64, 64)}, 64, 64);
+}
+
+TEST_F(Exchange, AnOutputToStandardOutputGetsTheDataAlone)
+{
+    put("a.spr", sprite_file(pattern_frame(20, 10)));
+    ok("celpng", {"sprite", "a.spr", "game.pal", "a.png"});
+    const auto png = run("celpng", {"sprite", "a.spr", "game.pal", "/dev/stdout"});
+    EXPECT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(Bytes(png.out.begin(), png.out.end()), get("a.png"));
+    EXPECT_NE(png.err.find("Success !!"), std::string::npos) << png.err; // the console text
+    const auto spr = run("pngcel", {"sprite", "a.png", "/dev/stdout"});
+    EXPECT_EQ(spr.status, 0) << spr.err;
+    EXPECT_EQ(Bytes(spr.out.begin(), spr.out.end()), get("a.spr"));
+}
+
+TEST_F(Exchange, AnimationThroughSheetComesBackByteForByte)
+{
+    std::vector<Frame> frames;
+    for (int i = 0; i < 24; ++i) {
+        frames.push_back(pattern_frame(64, 64, i * 11));
+    }
+    put("walk.ani", animation_file(frames));
+
+    // Side by side, then in rows of 5 (the last cell of the 5 x 5 grid empty).
+    ok("celpng", {"sheet", "walk.ani", "game.pal", "row.png"});
+    ok("celpng", {"sheet", "walk.ani", "game.pal", "grid.png", "5"});
+    const PilReading row = pil_read("row.png");
+    const PilReading grid = pil_read("grid.png");
+    EXPECT_EQ(row.width, 24 * 64);
+    EXPECT_EQ(row.height, 64);
+    EXPECT_EQ(grid.width, 5 * 64);
+    EXPECT_EQ(grid.height, 5 * 64);
+    ASSERT_EQ(grid.frames.size(), 1u);
+    for (int i = 0; i < 25; ++i) {
+        for (int y = 0; y < 64; ++y) {
+            const std::size_t at
+                = static_cast<std::size_t>((i / 5 * 64 + y) * grid.width + i % 5 * 64);
+            const Bytes cell_row(grid.frames[0].begin() + static_cast<long>(at),
+                grid.frames[0].begin() + static_cast<long>(at + 64));
+            const Bytes expected = i < 24
+                ? Bytes(frames[static_cast<std::size_t>(i)].pixels.begin() + y * 64,
+                    frames[static_cast<std::size_t>(i)].pixels.begin() + y * 64 + 64)
+                : Bytes(64, 0);
+            ASSERT_EQ(cell_row, expected) << "cell " << i << " row " << y;
+        }
+    }
+    EXPECT_EQ(grid.transparency, 0);
+
+    ok("pngcel", {"sheet", "row.png", "row.ani", "64", "64"});
+    ok("pngcel", {"sheet", "grid.png", "grid.ani", "64", "64", "24"});
+    EXPECT_EQ(get("row.ani"), get("walk.ani"));
+    EXPECT_EQ(get("grid.ani"), get("walk.ani"));
+}
+
+TEST_F(Exchange, SheetOfMixedFramesPutsEachInTheCornerOfItsCell)
+{
+    const std::vector<Frame> frames = {pattern_frame(40, 20, 1), Frame {0, 7, {}},
+        pattern_frame(16, 16, 2), Frame {}, pattern_frame(8, 30, 3)};
+    put("mixed.ani", animation_file(frames));
+    ok("celpng", {"sheet", "mixed.ani", "game.pal", "mixed.png", "2"});
+    const PilReading pil = pil_read("mixed.png");
+    ASSERT_EQ(pil.width, 80);
+    ASSERT_EQ(pil.height, 90);
+    for (int i = 0; i < 6; ++i) {
+        const Frame none;
+        const Frame& frame = i < 5 ? frames[static_cast<std::size_t>(i)] : none;
+        const Bytes cell = padded(frame, 40, 30);
+        for (int y = 0; y < 30; ++y) {
+            const std::size_t at = static_cast<std::size_t>((i / 2 * 30 + y) * 80 + i % 2 * 40);
+            ASSERT_EQ(Bytes(pil.frames[0].begin() + static_cast<long>(at),
+                          pil.frames[0].begin() + static_cast<long>(at + 40)),
+                Bytes(cell.begin() + y * 40, cell.begin() + y * 40 + 40))
+                << "cell " << i << " row " << y;
+        }
+    }
+}
+
+TEST_F(Exchange, PaletteThroughSwatchesComesBack)
+{
+    // A palette as huegrab writes it: every byte a PCX byte shifted right by
+    // two as a signed value, so all of 0x00-0x1F and 0xE0-0xFF occur.
+    Bytes grabbed;
+    for (int i = 0; i < 768; ++i) {
+        grabbed.push_back(shift_palette_byte(static_cast<std::uint8_t>(i * 37 + i / 256)));
+    }
+    put("game.pal", grabbed);
+    ok("celpng", {"swatch", "game.pal", "swatch.png"});
+    const PilReading pil = pil_read("swatch.png");
+    EXPECT_EQ(pil.width, 256);
+    EXPECT_EQ(pil.height, 256);
+    EXPECT_EQ(pil.transparency, -1); // colour 0 is shown like any other
+    EXPECT_EQ(pil.palette, shown_palette());
+    ASSERT_EQ(pil.frames.size(), 1u);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            ASSERT_EQ(pil.frames[0][static_cast<std::size_t>(y * 256 + x)], y / 16 * 16 + x / 16)
+                << "(" << x << ", " << y << ")";
+        }
+    }
+    ok("pngcel", {"palette", "swatch.png", "back.pal"});
+    EXPECT_EQ(get("back.pal"), grabbed);
+
+    // Plain 6-bit values come back as huegrab would have written the same
+    // colours: the same low six bits.
+    const Bytes plain = distinct_palette_file();
+    put("plain.pal", plain);
+    ok("celpng", {"swatch", "plain.pal", "small.png", "1"});
+    EXPECT_EQ(pil_read("small.png").width, 16);
+    ok("pngcel", {"palette", "small.png", "plain_back.pal"});
+    const Bytes back = get("plain_back.pal");
+    ASSERT_EQ(back.size(), 768u);
+    for (std::size_t i = 0; i < 768; ++i) {
+        EXPECT_EQ(back[i], (plain[i] & 0x20) != 0 ? plain[i] | 0xC0 : plain[i]) << "byte " << i;
+    }
+}
+
+TEST_F(Exchange, GifFramesAreTheAnimationsIndices)
+{
+    std::vector<Frame> frames;
+    for (int i = 0; i < 6; ++i) {
+        frames.push_back(pattern_frame(64, 48, i * 29));
+    }
+    frames.push_back(pattern_frame(30, 40, 5)); // smaller: the rest of the screen is clear
+    frames.push_back(Frame {}); // empty: a clear screen
+    frames.push_back(pattern_frame(64, 48, 77));
+    put("walk.ani", animation_file(frames));
+    ok("celpng", {"gif", "walk.ani", "game.pal", "walk.gif", "120"});
+
+    const PilReading pil = pil_read("walk.gif");
+    EXPECT_EQ(pil.width, 64);
+    EXPECT_EQ(pil.height, 48);
+    EXPECT_EQ(pil.transparency, 0);
+    EXPECT_EQ(pil.duration_ms, 120);
+    EXPECT_EQ(pil.palette, shown_palette());
+    ASSERT_EQ(pil.frames.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(pil.frames[i], padded(frames[i], 64, 48)) << "frame " << i;
+    }
+    expect_magick_sees("walk.gif", frames, 64, 48);
+}
+
+TEST_F(Exchange, IndexedPngsSavedByPil)
+{
+    struct Case {
+        int width, height, bits;
+    };
+    int seed = 1;
+    for (const Case c : {Case {37, 11, 1}, Case {37, 11, 2}, Case {37, 11, 4}, Case {37, 11, 8},
+             Case {1, 1, 8}, Case {256, 255, 8}, Case {255, 256, 4}}) {
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + ", "
+            + std::to_string(c.bits) + " bits";
+        pil({"p", "pil.png", std::to_string(c.width), std::to_string(c.height),
+            std::to_string(c.bits), std::to_string(seed++)});
+        EXPECT_EQ(get("pil.png")[24], c.bits) << what; // IHDR's bit depth
+        const PilReading theirs = pil_read("pil.png");
+        ok("pngcel", {"sprite", "pil.png", "pil.spr"});
+        ok("pngcel", {"palette", "pil.png", "pil.pal"});
+        EXPECT_EQ(get("pil.spr"),
+            sprite_record(static_cast<std::int16_t>(c.width), static_cast<std::int16_t>(c.height),
+                theirs.frames.at(0)))
+            << what;
+        Bytes expected(768, 0);
+        ASSERT_EQ(theirs.palette.size(), 3u << c.bits) << what;
+        for (std::size_t i = 0; i < theirs.palette.size(); ++i) {
+            expected[i] = shift_palette_byte(theirs.palette[i]);
+        }
+        EXPECT_EQ(get("pil.pal"), expected) << what;
+    }
+}
+
+TEST_F(Exchange, IndexedPngsSavedByImageMagick)
+{
+    struct Case {
+        int colours;
+        std::vector<std::string> options; // before the PNG8: output
+        int bits; // as IHDR says
+    };
+    const std::vector<Case> cases = {
+        {200, {}, 8},
+        {200, {"-interlace", "PNG"}, 8}, // Adam7
+        {2, {"-define", "png:bit-depth=1"}, 1},
+        {4, {"-define", "png:bit-depth=2"}, 2},
+        {16, {"-define", "png:bit-depth=4"}, 4},
+        {16, {"-define", "png:bit-depth=4", "-interlace", "PNG"}, 4},
+    };
+    int seed = 1;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.colours) + " colours, " + std::to_string(c.bits)
+            + " bits" + (c.options.size() > 2 ? ", interlaced" : "");
+        pil({"rgb", "rgb.png", "45", "23", std::to_string(c.colours), std::to_string(seed++)});
+        std::vector<std::string> args = {"rgb.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (c.bits < 8) {
+            args.insert(args.end(), {"-define", "png:color-type=3"});
+        }
+        args.push_back("PNG8:im.png");
+        magick(args);
+        const Bytes file = get("im.png");
+        ASSERT_GT(file.size(), 28u) << what;
+        EXPECT_EQ(file[24], c.bits) << what;
+        EXPECT_EQ(file[25], 3) << what; // indexed
+        const PilReading theirs = pil_read("im.png");
+        ok("pngcel", {"sprite", "im.png", "im.spr"});
+        ok("pngcel", {"palette", "im.png", "im.pal"});
+        EXPECT_EQ(get("im.spr"), sprite_record(45, 23, theirs.frames.at(0))) << what;
+        const Bytes pal = get("im.pal");
+        ASSERT_EQ(pal.size(), 768u);
+        ASSERT_LE(theirs.palette.size(), 768u);
+        for (std::size_t i = 0; i < 768; ++i) {
+            const std::uint8_t expected
+                = i < theirs.palette.size() ? shift_palette_byte(theirs.palette[i]) : 0;
+            ASSERT_EQ(pal[i], expected) << what << ", palette byte " << i;
+        }
+    }
+}
+
+TEST_F(Exchange, APaletteLargerThanItsBitDepthIndexesIsTakenWhole)
+{
+    for (const int bits : {1, 4}) {
+        pil({"plte", "a.png", std::to_string(bits), "256"});
+        ok("pngcel", {"sprite", "a.png", "a.spr"});
+        ok("pngcel", {"palette", "a.png", "a.pal"});
+        EXPECT_EQ(get("a.spr"), sprite_record(8, 1, pil_read("a.png").frames.at(0))) << bits;
+        Bytes expected;
+        for (int k = 0; k < 256; ++k) {
+            for (const int v : {k, k, 255 - k}) {
+                expected.push_back(shift_palette_byte(static_cast<std::uint8_t>(v)));
+            }
+        }
+        EXPECT_EQ(get("a.pal"), expected) << bits;
+    }
+}
+
+TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
+{
+    for (const int clear : {0, 5}) {
+        pil({"p", "a.png", "20", "10", "8", "9", std::to_string(clear)});
+        ASSERT_EQ(pil_read("a.png").transparency, clear);
+        const auto r = run("pngcel", {"sprite", "a.png", "a.spr"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0)));
+        if (clear == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err,
+                "pngcel: a.png: warning: index 5 is the PNG's transparent colour, but sprites are "
+                "drawn with only index 0 transparent: its pixels will show\n");
+        }
+    }
+}
+
+TEST_F(Exchange, NumberedPngsInTheOrderOfTheirNumbers)
+{
+    struct Series {
+        std::string prefix;
+        std::vector<std::string> numbers;
+    };
+    std::filesystem::create_directory(dir / "frames");
+    for (const Series& s :
+        {Series {"walk_", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"}},
+            Series {"frames/run", {"8", "9", "10", "11"}}, Series {"one", {"000"}}}) {
+        Bytes expected = {static_cast<std::uint8_t>(s.numbers.size()), 0};
+        int seed = 3;
+        for (const std::string& n : s.numbers) {
+            const std::string name = s.prefix + n + ".png";
+            pil({"p", name, "20", "10", "8", std::to_string(seed++)});
+            const Bytes record = sprite_record(20, 10, pil_read(name).frames.at(0));
+            expected.insert(expected.end(), record.begin(), record.end());
+        }
+        put(s.prefix + "notes.txt", {}); // other files beside the frames are left alone
+        ok("pngcel", {"reel", s.prefix, "out.ani"});
+        EXPECT_EQ(get("out.ani"), expected) << s.prefix;
+    }
+}
+
+} // namespace
+} // namespace convtest

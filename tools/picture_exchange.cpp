@@ -1,0 +1,42 @@
+#include "tools/picture_exchange.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dac.h"
+#include "svga/extsvga_image.h"
+#include "svga/pcx2mem.h"
+#include "tools/common_console.h"
+
+void palette_to_8bit(const uchar* pal, Colour8* colours)
+{
+    for (std::uint32_t i = 0; i < kPaletteBytes; ++i) {
+        colours[i / 3][i % 3] = pc::dac_to_8bit(static_cast<std::uint8_t>(pal[i] & 0x3F));
+    }
+}
+
+void palette_from_8bit(const std::vector<Colour8>& colours, uchar* pal)
+{
+    std::fill(pal, pal + kPaletteBytes, uchar {0});
+    const std::size_t entries = std::min<std::size_t>(colours.size(), 256);
+    for (std::size_t i = 0; i < entries * 3; ++i) {
+        pal[i] = shift_palette_byte(colours[i / 3][i % 3]);
+    }
+}
+
+int run_job(const ExchangeProgram& program, int argc, char** argv)
+{
+    const int count = argc - 2;
+    for (const ConverterJob& job : program.jobs) {
+        if (argc >= 2 && std::strcmp(argv[1], job.word) == 0 && count >= job.min_args
+            && count <= job.max_args) {
+            keep_output_clean(argc, argv, 2 + job.output_arg);
+            print_banner(BannerLayout::stacked, program.title);
+            const ConvertResult result = job.run(argv + 2, count);
+            return result.ok() ? 0 : report_failure(program.name, result);
+        }
+    }
+    print_banner(BannerLayout::stacked, program.title);
+    program.usage();
+    return 1;
+}

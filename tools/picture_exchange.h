@@ -1,0 +1,58 @@
+// What the PNG and GIF converters (celpng, pngcel) share: the colour
+// conversions between palette files and 8-bit pictures, and the size limits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/pixcore.h"
+#include "fileio/colour8.h"
+
+// The largest sheet either converter makes or reads, in pixels: 4,096 frames
+// of 256 x 256, far beyond what an animation holds in practice, and small
+// enough to keep in memory whole.
+inline constexpr std::uint64_t kSheetMaxPixels = std::uint64_t {1} << 28;
+// The largest width or height of a sprite or frame (a 16-bit signed size).
+inline constexpr long kMaxSide = 32767;
+// The most frames an animation file counts (a 16-bit signed count).
+inline constexpr long kMaxFrames = 32767;
+
+// The 256 entries of the palette file bytes `pal` (768) in 8 bits, each as
+// the window shows it: its low six bits widened with (v << 2) | (v >> 4).
+void palette_to_8bit(const uchar* pal, Colour8* colours);
+
+// The palette file bytes (768) of `colours`, each 8-bit value shifted right
+// by two as a signed byte exactly as huegrab does; entries past the last
+// colour given are 0.  A palette file written by huegrab comes back byte for
+// byte after palette_to_8bit.
+void palette_from_8bit(const std::vector<Colour8>& colours, uchar* pal);
+
+struct ConvertResult;
+
+// One job of a converter whose first argument names the job: its word, how
+// many arguments follow the word (at least, at most), which of them is the
+// output (0 the first after the word) and what does it.
+struct ConverterJob {
+    const char* word;
+    int min_args;
+    int max_args;
+    int output_arg;
+    ConvertResult (*run)(char** args, int count);
+};
+
+// The two programs' front: a name, the banner's title, the jobs and the
+// usage text.
+struct ExchangeProgram {
+    const char* name;
+    const char* title;
+    std::span<const ConverterJob> jobs;
+    void (*usage)();
+};
+
+// Runs the job that argv[1] names with the arguments after it, after the
+// banner (console text goes to standard error when the output is standard
+// output's file), and returns the exit status: 0 when it succeeded, 1 after
+// its failure line (through report_failure), or 1 after the usage text when
+// no job matches the word and the argument count.
+int run_job(const ExchangeProgram& program, int argc, char** argv);

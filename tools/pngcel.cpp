@@ -1,0 +1,305 @@
+// pngcel: takes art from today's editors: an indexed PNG (1, 2, 4 or 8 bits
+// a pixel) as a sprite file, numbered PNGs or one sheet as an animation
+// file, a PNG's palette as a palette file.  Pixel indices pass unchanged;
+// nothing is ever reduced to a palette, so truecolour and greyscale PNGs
+// are refused.  Every input is read and checked before the output is
+// written, and the output replaces its target only when complete.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fileio/infile.h"
+#include "fileio/pngio.h"
+#include "svga/extsvga_error.h"
+#include "svga/picture_files.h"
+#include "tools/common_console.h"
+#include "tools/picture_exchange.h"
+
+namespace {
+
+constexpr const char* kProgram = "pngcel";
+constexpr PngLimit kSpriteLimit = {kPictureBufferBytes, "a sprite holds at most 65535"};
+constexpr PngLimit kSheetLimit = {kSheetMaxPixels, "the largest sheet taken"};
+// More than the largest sheet takes stored with no compression at all.
+constexpr std::size_t kMaxPngFileBytes = 2 * kSheetMaxPixels;
+
+void print_usage()
+{
+    std::printf("Usage:pngcel sprite <pngfile> <sprfile>\n"
+                "      pngcel reel <prefix> <anifile>\n"
+                "      pngcel sheet <pngfile> <anifile> <frame_width> <frame_height> [<count>]\n"
+                "      pngcel palette <pngfile> <palfile>\n"
+                "Example: pngcel reel walk_ walk.ani\n"
+                "  ==> walk_01.png + walk_02.png + .... + walk_24.png ==> walk.ani\n");
+}
+
+ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
+{
+    std::vector<std::uint8_t> bytes;
+    const InFile file(name.c_str());
+    if (!file.is_open() || !file.read_all(bytes, kMaxPngFileBytes)) {
+        return {name, file.error()};
+    }
+    return checked(name, decode_indexed_png(bytes.data(), bytes.size(), limit, picture));
+}
+
+// Says on standard error when the PNG's transparent colour is an index other
+// than 0: the indices pass unchanged, so those pixels will be drawn.
+void warn_of_transparency(const std::string& name, const PngPicture& picture)
+{
+    if (picture.transparent_index > 0) {
+        warn_about(name,
+            "index " + std::to_string(picture.transparent_index)
+                + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
+                  "transparent: its pixels will show");
+    }
+}
+
+// Why a picture `width` x `height` cannot be a sprite or frame; empty when
+// it can.  (Its pixel count is held to 65535 by the PNG limit already.)
+std::string side_fault(std::uint32_t width, std::uint32_t height)
+{
+    if (width > kMaxSide || height > kMaxSide) {
+        return std::to_string(width) + " x " + std::to_string(height)
+            + ": a sprite's width and height are at most 32767";
+    }
+    return {};
+}
+
+// Reads the PNG `name` as one sprite or frame; `warn` tells whether to warn
+// of its transparent colour.
+ConvertResult read_frame(const std::string& name, Picture& frame, bool warn)
+{
+    PngPicture picture;
+    ConvertResult read = read_png(name, kSpriteLimit, picture);
+    if (read.ok()) {
+        read = checked(name, side_fault(picture.width, picture.height));
+    }
+    if (read.ok() && warn) {
+        warn_of_transparency(name, picture);
+    }
+    if (read.ok()) {
+        frame.xsize = static_cast<int16_t>(picture.width);
+        frame.ysize = static_cast<int16_t>(picture.height);
+        frame.pixels = std::move(picture.pixels);
+    }
+    return read;
+}
+
+ConvertResult png_to_sprite(char** args, int)
+{
+    Picture sprite;
+    ConvertResult result = read_frame(args[0], sprite, true);
+    if (result.ok()) {
+        result = write_sprite_file(args[1], sprite);
+    }
+    if (result.ok()) {
+        std::printf(
+            "Success !! %s (%d x %d) to %s\n", args[0], sprite.xsize, sprite.ysize, args[1]);
+    }
+    return result;
+}
+
+ConvertResult png_to_palette(char** args, int)
+{
+    PngPicture picture;
+    ConvertResult result = read_png(args[0], kSheetLimit, picture);
+    uchar pal[kPaletteBytes];
+    if (result.ok()) {
+        palette_from_8bit(picture.palette, pal);
+        result = write_palette_file(args[1], pal);
+    }
+    if (result.ok()) {
+        std::printf(
+            "Success !! the %zu colours of %s to %s\n", picture.palette.size(), args[0], args[1]);
+    }
+    return result;
+}
+
+// One numbered frame file: its name as the user's prefix spells it and its
+// number.
+struct NumberedName {
+    std::string name;
+    unsigned long number = 0;
+};
+
+// The frame number of the file name `file` when it is `base`, digits (at
+// most nine) and ".png".
+bool frame_number(const std::string& file, const std::string& base, unsigned long& number)
+{
+    if (file.size() < base.size() + 5 || file.compare(0, base.size(), base) != 0
+        || file.compare(file.size() - 4, 4, ".png") != 0 || file.size() - base.size() > 4 + 9) {
+        return false;
+    }
+    const std::size_t digits_end = file.size() - 4;
+    number = 0;
+    for (std::size_t i = base.size(); i < digits_end; ++i) {
+        if (file[i] < '0' || file[i] > '9') {
+            return false;
+        }
+        number = number * 10 + static_cast<unsigned long>(file[i] - '0');
+    }
+    return true;
+}
+
+// Every file prefix<digits>.png, in the order of their numbers, which must
+// follow on without a gap or a number written twice (walk_1.png beside
+// walk_01.png).
+ConvertResult numbered_names(const std::string& prefix, std::vector<NumberedName>& names)
+{
+    const std::size_t slash = prefix.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        unsigned long number = 0;
+        if (frame_number(file, base, number)) {
+            names.push_back({prefix + file.substr(base.size()), number});
+        }
+    }
+    if (ec) {
+        return {folder, "cannot list the folder: " + ec.message()};
+    }
+    if (names.empty()) {
+        return {prefix, "no frame files: nothing is named " + prefix + "<number>.png"};
+    }
+    std::sort(names.begin(), names.end(), [](const NumberedName& a, const NumberedName& b) {
+        return a.number != b.number ? a.number < b.number : a.name < b.name;
+    });
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (names[i].number == names[i - 1].number) {
+            return {names[i].name, "numbers the same frame as " + names[i - 1].name};
+        }
+        if (names[i].number != names[i - 1].number + 1) {
+            return {prefix,
+                "frame " + std::to_string(names[i - 1].number + 1) + " is missing between "
+                    + names[i - 1].name + " and " + names[i].name};
+        }
+    }
+    if (names.size() > static_cast<std::size_t>(kMaxFrames)) {
+        return {prefix, std::to_string(names.size()) + " frames, more than 32767"};
+    }
+    return {};
+}
+
+// Why `frame` (read from `name`) cannot join an animation whose first frame
+// `first` came from `first_name`; empty when it has the same size.
+std::string size_fault(const Picture& frame, const Picture& first, const std::string& first_name)
+{
+    if (frame.xsize == first.xsize && frame.ysize == first.ysize) {
+        return {};
+    }
+    return "is " + std::to_string(frame.xsize) + " x " + std::to_string(frame.ysize) + ", but "
+        + first_name + " is " + std::to_string(first.xsize) + " x " + std::to_string(first.ysize)
+        + ": the frames differ in size";
+}
+
+ConvertResult numbered_to_animation(char** args, int)
+{
+    std::vector<NumberedName> names;
+    ConvertResult result = numbered_names(args[0], names);
+    std::vector<Picture> frames(names.size());
+    for (std::size_t i = 0; i < names.size() && result.ok(); ++i) {
+        result = read_frame(names[i].name, frames[i], i == 0); // the frames share a palette
+        if (result.ok()) {
+            result = checked(names[i].name, size_fault(frames[i], frames[0], names[0].name));
+        }
+    }
+    if (result.ok()) {
+        result = write_animation_file(args[1], frames);
+    }
+    if (result.ok()) {
+        std::printf("Success !! %zu frames %s .. %s to %s\n", frames.size(),
+            names.front().name.c_str(), names.back().name.c_str(), args[1]);
+    }
+    return result;
+}
+
+// The frame size and count arguments of a sheet of `picture`'s size; empty,
+// or what is wrong with them.
+std::string sheet_grid(
+    const PngPicture& picture, char** args, int count, long& width, long& height, long& frames)
+{
+    if (!parse_number(args[2], 1, kMaxSide, width) || !parse_number(args[3], 1, kMaxSide, height)) {
+        return std::string("frame size ") + args[2] + " x " + args[3]
+            + ": not two numbers from 1 to 32767";
+    }
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height)
+        > kPictureBufferBytes) {
+        return "frame size " + std::to_string(width) + " x " + std::to_string(height) + " is "
+            + std::to_string(width * height) + " pixels, more than 65535";
+    }
+    if (picture.width % width != 0 || picture.height % height != 0) {
+        return "a sheet of " + std::to_string(picture.width) + " x "
+            + std::to_string(picture.height) + " is not a whole number of " + std::to_string(width)
+            + " x " + std::to_string(height) + " frames";
+    }
+    const long cells = static_cast<long>((picture.width / width) * (picture.height / height));
+    frames = std::min(cells, kMaxFrames);
+    if (count == 5 && !parse_number(args[4], 1, frames, frames)) {
+        return std::string("frame count ") + args[4] + ": not a number from 1 to the "
+            + std::to_string(std::min(cells, kMaxFrames)) + " frames the sheet holds";
+    }
+    return {};
+}
+
+ConvertResult sheet_to_animation(char** args, int count)
+{
+    PngPicture picture;
+    ConvertResult result = read_png(args[0], kSheetLimit, picture);
+    long width = 0;
+    long height = 0;
+    long count_frames = 0;
+    if (result.ok()) {
+        result = checked(args[0], sheet_grid(picture, args, count, width, height, count_frames));
+    }
+    if (result.ok()) {
+        warn_of_transparency(args[0], picture);
+    }
+    if (!result.ok()) {
+        return result;
+    }
+    const long columns = static_cast<long>(picture.width) / width;
+    std::vector<Picture> frames(static_cast<std::size_t>(count_frames));
+    for (long i = 0; i < count_frames; ++i) {
+        Picture& frame = frames[static_cast<std::size_t>(i)];
+        frame.xsize = static_cast<int16_t>(width);
+        frame.ysize = static_cast<int16_t>(height);
+        frame.pixels.resize(static_cast<std::size_t>(width * height));
+        const std::size_t left = static_cast<std::size_t>(i % columns * width);
+        const std::size_t top = static_cast<std::size_t>(i / columns * height);
+        for (long row = 0; row < height; ++row) {
+            std::memcpy(frame.pixels.data() + row * width,
+                picture.pixels.data() + (top + static_cast<std::size_t>(row)) * picture.width
+                    + left,
+                static_cast<std::size_t>(width));
+        }
+    }
+    result = write_animation_file(args[1], frames);
+    if (result.ok()) {
+        std::printf("Success !! %ld frames of %ld x %ld from %s to %s\n", count_frames, width,
+            height, args[0], args[1]);
+    }
+    return result;
+}
+
+constexpr ConverterJob kJobs[] = {
+    {"sprite", 2, 2, 1, &png_to_sprite},
+    {"reel", 2, 2, 1, &numbered_to_animation},
+    {"sheet", 4, 5, 1, &sheet_to_animation},
+    {"palette", 2, 2, 1, &png_to_palette},
+};
+
+} // namespace
+
+int pngcel_main(int argc, char** argv)
+{
+    const ExchangeProgram program = {
+        kProgram, "PNGCEL - indexed PNG to sprites, animations and palettes", kJobs, &print_usage};
+    return run_job(program, argc, argv);
+}

@@ -7,12 +7,13 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,7 @@ constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kMaxTempBase = 200; // of the 255 bytes a file name may have
 constexpr std::size_t kTempSlots = 16;
 constexpr std::size_t kNameBytes = 256;
+constexpr std::size_t kMaxComponentBytes = 255; // NAME_MAX
 
 // A descriptor closed when it goes.
 class Fd {
@@ -117,14 +119,15 @@ void install_signal_handling()
     }
 }
 
-// Records `name` in `dir` for the signal handler; the slot, or -1 when the
-// table is full (the temporary is then only removed on the normal paths).
-int register_temporary(int dir, const std::string& name)
+// Records `name` (shorter than kNameBytes) in `dir` for the signal handler;
+// the slot, or -1 when the table is full (the temporary is then only removed
+// on the normal paths).
+int register_temporary(int dir, const char* name)
 {
     for (std::size_t i = 0; i < kTempSlots; ++i) {
         int expected = -1;
         if (g_temps[i].dir_fd.compare_exchange_strong(expected, -2)) {
-            std::snprintf(g_temps[i].name, kNameBytes, "%s", name.c_str());
+            std::memcpy(g_temps[i].name, name, std::strlen(name) + 1);
             g_temps[i].dir_fd.store(dir);
             return static_cast<int>(i);
         }
@@ -158,10 +161,20 @@ std::optional<int> descriptor_named(std::string_view path)
     if (path == "/dev/stderr") {
         return STDERR_FILENO;
     }
-    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
-    for (std::string_view prefix :
-        {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-            std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+    constexpr std::string_view proc = "/proc/";
+    char own_text[32] = "/proc/"; // "/proc/PID/fd/", made only where it may match
+    std::string_view own;
+    if (path.substr(0, proc.size()) == proc) {
+        char* end
+            = std::to_chars(own_text + proc.size(), own_text + sizeof own_text - 5, ::getpid()).ptr;
+        std::memcpy(end, "/fd/", 4);
+        own = std::string_view(own_text, static_cast<std::size_t>(end + 4 - own_text));
+    }
+    for (std::string_view prefix : {std::string_view("/dev/fd/"),
+             std::string_view("/proc/self/fd/"), std::string_view("/proc/thread-self/fd/"), own}) {
+        if (prefix.empty()) {
+            continue;
+        }
         if (path.substr(0, prefix.size()) != prefix) {
             continue;
         }
@@ -192,24 +205,25 @@ bool same_file(const struct stat& a, const struct stat& b)
 
 // ---- walking the path ----------------------------------------------------
 
-// The components of `path` in reverse order (the first on top); a path that
-// ends in '/' ends in ".", so that it names a folder.
-void push_components(std::string_view path, std::vector<std::string>& stack)
+// Takes the next component of a path off the front of `rest` into `part`;
+// false when none is left.  A path that ends in '/' ends in ".", so that it
+// names a folder.  What is left always starts with '/' or is empty, and is
+// empty exactly when `part` was the last component.
+bool take_component(std::string_view& rest, std::string_view& part)
 {
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at < path.size()) {
-        const std::size_t slash = path.find('/', at);
-        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-        if (end > at) {
-            parts.emplace_back(path.substr(at, end - at));
+    const std::size_t at = rest.find_first_not_of('/');
+    if (at == std::string_view::npos) {
+        if (rest.empty()) {
+            return false;
         }
-        at = end + 1;
+        part = ".";
+        rest = {};
+        return true;
     }
-    if (!path.empty() && path.back() == '/') {
-        parts.emplace_back(".");
-    }
-    stack.insert(stack.end(), parts.rbegin(), parts.rend());
+    rest.remove_prefix(at);
+    part = rest.substr(0, rest.find('/'));
+    rest.remove_prefix(part.size());
+    return true;
 }
 
 // Whether a symbolic link `link` in folder `dir` may be followed: the
@@ -284,9 +298,9 @@ void OutFile::discard()
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_name_.empty()) {
-        ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
-        temp_name_.clear();
+    if (temp_name_[0] != '\0') {
+        ::unlinkat(dir_fd_, temp_name_, 0);
+        temp_name_[0] = '\0';
     }
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
@@ -437,25 +451,47 @@ void OutFile::use_named_temporaries(bool named)
 
 bool OutFile::open_named_temporary()
 {
-    return claim_temporary([this](const std::string& name) {
-        fd_ = ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        return fd_ >= 0 ? 0 : errno;
-    });
+    return claim_temporary(TempFill::new_file);
 }
 
-bool OutFile::claim_temporary(const std::function<int(const std::string&)>& create)
+int OutFile::fill_temporary(TempFill how, const char* name)
+{
+    if (how == TempFill::new_file) {
+        fd_ = ::openat(dir_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd_ >= 0 ? 0 : errno;
+    }
+    // The file with no name, through its /proc link; where there is no
+    // /proc, through the descriptor itself.
+    char proc_name[32] = "/proc/self/fd/";
+    *std::to_chars(proc_name + 14, proc_name + sizeof proc_name - 1, fd_).ptr = '\0';
+    int r = ::linkat(AT_FDCWD, proc_name, dir_fd_, name, AT_SYMLINK_FOLLOW);
+    if (r != 0 && errno == ENOENT) {
+        r = ::linkat(fd_, "", dir_fd_, name, AT_EMPTY_PATH);
+    }
+    return r == 0 ? 0 : errno;
+}
+
+bool OutFile::claim_temporary(TempFill how)
 {
     static std::atomic<unsigned> serial {0};
-    // The temporary name must fit where the target's does: a long name is cut.
-    const std::string stem
-        = "." + name_.substr(0, kMaxTempBase) + "." + std::to_string(::getpid()) + ".";
+    // ".<name>.<pid>.<serial>.tmp"; the name must fit where the target's
+    // does, so a long one is cut.
+    char name[kTempNameBytes] = ".";
+    const std::size_t base = std::min(name_.size(), kMaxTempBase);
+    std::memcpy(name + 1, name_.data(), base);
+    char* const stem_end = name + 1 + base;
+    *stem_end = '.';
+    char* const serial_at = std::to_chars(stem_end + 1, stem_end + 12, ::getpid()).ptr;
+    *serial_at = '.';
+    static_assert(kMaxTempBase + 2 + 11 + 11 + 5 <= kTempNameBytes);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(serial++) + ".tmp";
+        char* const end = std::to_chars(serial_at + 1, serial_at + 12, serial++).ptr;
+        std::memcpy(end, ".tmp", 5);
         // Known to the signal handler before it exists.
         temp_slot_ = register_temporary(dir_fd_, name);
-        const int e = create(name);
+        const int e = fill_temporary(how, name);
         if (e == 0) {
-            temp_name_ = name;
+            std::memcpy(temp_name_, name, static_cast<std::size_t>(end + 5 - name));
             return true;
         }
         unregister_temporary(temp_slot_);
@@ -548,7 +584,7 @@ bool OutFile::put_in_place()
     if (::fchmod(fd_, mode_) != 0) {
         return fail("cannot set its permissions", errno);
     }
-    if (temp_name_.empty() && !link_temporary()) {
+    if (temp_name_[0] == '\0' && !link_temporary()) {
         return false;
     }
     const int fd = fd_;
@@ -556,10 +592,10 @@ bool OutFile::put_in_place()
     if (::close(fd) != 0) {
         return fail("cannot write", errno);
     }
-    if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+    if (::renameat(dir_fd_, temp_name_, dir_fd_, name_.c_str()) != 0) {
         return fail("cannot replace", errno);
     }
-    temp_name_.clear();
+    temp_name_[0] = '\0';
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
     ::close(dir_fd_);
@@ -571,14 +607,7 @@ bool OutFile::link_temporary()
 {
     // The file with no name gets one beside the target for the moment of
     // the rename (a link cannot replace a file).
-    const std::string proc_name = "/proc/self/fd/" + std::to_string(fd_);
-    return claim_temporary([&](const std::string& name) {
-        int r = ::linkat(AT_FDCWD, proc_name.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW);
-        if (r != 0 && errno == ENOENT) {
-            r = ::linkat(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH); // no /proc
-        }
-        return r == 0 ? 0 : errno;
-    });
+    return claim_temporary(TempFill::link_open_file);
 }
 
 namespace {
@@ -598,13 +627,15 @@ int walk(const std::string& path, fileio_detail::OutputTarget& target)
     if (dir.get() < 0) {
         return errno;
     }
-    std::vector<std::string> stack;
-    push_components(path, stack);
+    // What is left to walk: a view of `path`, or, once a link was followed,
+    // of `spliced` (its text joined to what followed it).
+    std::string spliced;
+    std::string_view rest = path;
+    std::string_view part;
+    char name[kMaxComponentBytes + 1];
     int hops = 0;
-    while (!stack.empty()) {
-        const std::string part = std::move(stack.back());
-        stack.pop_back();
-        const bool last = stack.empty();
+    while (take_component(rest, part)) {
+        const bool last = rest.empty();
         if (part == "." || part == "..") {
             if (last) {
                 return EISDIR;
@@ -617,12 +648,17 @@ int walk(const std::string& path, fileio_detail::OutputTarget& target)
             }
             continue;
         }
-        Fd node(::openat(dir.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (part.size() > kMaxComponentBytes) {
+            return ENAMETOOLONG;
+        }
+        std::memcpy(name, part.data(), part.size());
+        name[part.size()] = '\0';
+        Fd node(::openat(dir.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (node.get() < 0) {
             if (errno == ENOENT && last) {
                 target.kind = Kind::missing;
                 target.dir = std::move(dir);
-                target.name = part;
+                target.name = name;
                 return 0;
             }
             return errno;
@@ -640,7 +676,7 @@ int walk(const std::string& path, fileio_detail::OutputTarget& target)
                 return errno;
             }
             if (!may_follow(dir_st, st)) {
-                target.refused = "refused: '" + part
+                target.refused = std::string("refused: '") + name
                     + "' is a symbolic link of another user in a sticky, world-writable folder,"
                       " which is not followed (Permission denied)";
                 return EACCES;
@@ -652,16 +688,16 @@ int walk(const std::string& path, fileio_detail::OutputTarget& target)
                     target.kind = Kind::special;
                     target.through_kernel = true;
                     target.dir = std::move(dir);
-                    target.name = part;
+                    target.name = name;
                     return 0;
                 }
-                dir = Fd(open_folder(dir.get(), part.c_str()));
+                dir = Fd(open_folder(dir.get(), name));
                 if (dir.get() < 0) {
                     return errno;
                 }
                 continue;
             }
-            const std::optional<std::string> text = link_text(node.get(), st);
+            std::optional<std::string> text = link_text(node.get(), st);
             if (!text) {
                 return errno;
             }
@@ -681,7 +717,11 @@ int walk(const std::string& path, fileio_detail::OutputTarget& target)
                     return errno;
                 }
             }
-            push_components(*text, stack);
+            // The link's components, then what followed it: `rest` starts
+            // with '/' or is empty, so the two stay apart.
+            text->append(rest);
+            spliced = std::move(*text);
+            rest = spliced;
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -699,7 +739,7 @@ int walk(const std::string& path, fileio_detail::OutputTarget& target)
         }
         target.kind = S_ISREG(st.st_mode) ? Kind::regular : Kind::special;
         target.dir = std::move(dir);
-        target.name = part;
+        target.name = name;
         target.st = st;
         return 0;
     }

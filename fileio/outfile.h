@@ -25,7 +25,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,9 +66,13 @@ private:
     bool open_special(const Target& target);
     bool open_beside(const Target& target);
     bool open_named_temporary();
-    // Finds a free temporary name beside the target and lets `create` make
-    // it (0, or the errno); the signal handler knows the name first.
-    bool claim_temporary(const std::function<int(const std::string&)>& create);
+    // How a temporary name beside the target is filled.
+    enum class TempFill { new_file, link_open_file };
+    // Finds a free temporary name beside the target and fills it as `how`
+    // says; the signal handler knows the name first.
+    bool claim_temporary(TempFill how);
+    // Fills the temporary `name` as `how` says: 0, or the errno.
+    int fill_temporary(TempFill how, const char* name);
     bool put_in_place();
     bool link_temporary();
     void discard();
@@ -77,7 +80,8 @@ private:
     int fd_ = -1; // what is written
     int dir_fd_ = -1; // the target's folder (replacing only)
     std::string name_; // the target's name in it
-    std::string temp_name_; // a named temporary in it; empty: none
+    static constexpr std::size_t kTempNameBytes = 256;
+    char temp_name_[kTempNameBytes] = {}; // a named temporary in it; empty: none
     int temp_slot_ = -1; // its entry in the table the signal handler cleans
     bool replacing_ = false; // false: written directly
     bool failed_ = false;

@@ -28,7 +28,7 @@ InFile::InFile(const char* name)
         error_ = reason("cannot open", errno);
         return;
     }
-    struct stat st { };
+    struct stat st; // filled by fstat
     if (::fstat(fd, &st) != 0) {
         error_ = reason("cannot open", errno);
         ::close(fd);

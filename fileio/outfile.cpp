@@ -283,7 +283,7 @@ namespace {
 
 // Walks `path` on open folder descriptors into `target`; 0, or the errno
 // that stops it (`target.refused` set for a link not followed).
-int walk(const std::string& path, fileio_detail::OutputTarget& target);
+int walk(std::string_view path, fileio_detail::OutputTarget& target);
 
 } // namespace
 
@@ -323,7 +323,7 @@ bool OutFile::fail_text(std::string text)
     return false;
 }
 
-bool OutFile::open(const std::string& path)
+bool OutFile::open(std::string_view path)
 {
     discard();
     failed_ = false;
@@ -612,7 +612,7 @@ bool OutFile::link_temporary()
 
 namespace {
 
-int walk(const std::string& path, fileio_detail::OutputTarget& target)
+int walk(std::string_view path, fileio_detail::OutputTarget& target)
 {
     using Kind = fileio_detail::OutputTarget::Kind;
     if (const std::optional<int> n = descriptor_named(path)) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace fileio_detail {
 struct OutputTarget; // what the walk of an output path found
@@ -40,7 +41,7 @@ public:
     OutFile& operator=(const OutFile&) = delete;
 
     // Prepares `path` for writing.  False on failure; error() says why.
-    bool open(const std::string& path);
+    bool open(std::string_view path);
     // Appends `n` bytes.  False once anything has failed, and after commit.
     bool write(const void* data, std::size_t n);
     // Appends a 16-bit value, little-endian.

@@ -60,9 +60,8 @@ std::optional<SpriteLoadReport> read_sizes(
     }
     sizes.xsize = static_cast<int16_t>(header[0] | (header[1] << 8));
     sizes.ysize = static_cast<int16_t>(header[2] | (header[3] << 8));
-    std::string fault = sprite_size_fault(sizes, most_bytes);
-    if (!fault.empty()) {
-        return refused(std::move(fault));
+    if (!sprite_sizes_fit(sizes, most_bytes)) { // the common case builds no text
+        return refused(sprite_size_fault(sizes, most_bytes));
     }
     return std::nullopt;
 }
@@ -120,7 +119,10 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     if (got < 0) {
         return read_failed(file);
     }
-    std::memset(pixels.get() + got, 0, bytes - static_cast<std::uint32_t>(got));
+    const std::uint32_t missing = bytes - static_cast<std::uint32_t>(got);
+    if (missing > 0) {
+        std::memset(pixels.get() + got, 0, missing);
+    }
     // The original released nothing here and leaked what it held before;
     // the old pixels are no longer reachable either way.
     delete[] buff;
@@ -130,7 +132,6 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     buff = pixels.release();
     xsize = sizes.xsize;
     ysize = sizes.ysize;
-    const std::uint32_t missing = bytes - static_cast<std::uint32_t>(got);
     return {SpriteLoadReport::Status::loaded,
         missing > 0 ? missing_pixels_text(missing, sizes) : std::string(), missing};
 }

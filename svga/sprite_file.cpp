@@ -35,8 +35,8 @@ std::string read_sprite_sizes(const InFile& file, std::uint64_t offset, SpriteSi
 
 std::string sprite_size_fault(SpriteSizes sizes, std::uint32_t most_bytes)
 {
-    if (sizes.xsize >= 0 && sizes.ysize >= 0 && sizes.bytes() <= most_bytes) {
-        return {}; // the common case, once a frame: no text to build
+    if (sprite_sizes_fit(sizes, most_bytes)) {
+        return {};
     }
     char text[160] = {};
     if (sizes.xsize < 0 || sizes.ysize < 0) {

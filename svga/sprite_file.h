@@ -27,6 +27,13 @@ std::string read_le16(
 // Reads the two sizes at `offset`.  Empty on success, else why not.
 std::string read_sprite_sizes(const InFile& file, std::uint64_t offset, SpriteSizes& sizes);
 
+// Whether a record of `sizes` can be held: no size negative, at most
+// `most_bytes` pixels.
+inline bool sprite_sizes_fit(SpriteSizes sizes, std::uint32_t most_bytes)
+{
+    return sizes.xsize >= 0 && sizes.ysize >= 0 && sizes.bytes() <= most_bytes;
+}
+
 // Why a record of `sizes` cannot be held: a negative size, or more than
 // `most_bytes` pixels.  Empty when it can.
 std::string sprite_size_fault(SpriteSizes sizes, std::uint32_t most_bytes);

@@ -28,22 +28,38 @@ void keep_output_clean(int argc, char** argv, int output_index)
 
 void print_banner(BannerLayout layout, const char* title)
 {
+    // Put as plain text: nothing in it is formatted.
+    const auto put = [](const char* text) { std::fputs(text, stdout); };
     switch (layout) {
     case BannerLayout::title_apart:
-        std::printf("%s", title);
-        std::printf("\n\n%s", kCopyright);
-        std::printf("\n%s", kCredit);
+        put(title);
+        put("\n\n");
+        put(kCopyright);
+        put("\n");
+        put(kCredit);
         break;
     case BannerLayout::title_spaced:
-        std::printf("%s\n\n", title);
-        std::printf("%s\n", kCopyright);
-        std::printf("%s\n\n", kCredit);
+        put(title);
+        put("\n\n");
+        put(kCopyright);
+        put("\n");
+        put(kCredit);
+        put("\n\n");
         break;
     case BannerLayout::lines:
-        std::printf("%s\n%s\n%s", title, kCopyright, kCredit);
+        put(title);
+        put("\n");
+        put(kCopyright);
+        put("\n");
+        put(kCredit);
         break;
     case BannerLayout::stacked:
-        std::printf("%s\n%s\n%s\n\n", title, kCopyright, kCredit);
+        put(title);
+        put("\n");
+        put(kCopyright);
+        put("\n");
+        put(kCredit);
+        put("\n\n");
         break;
     }
 }

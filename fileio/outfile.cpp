@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kMaxTempBase = 200; // of the 255 bytes a file name may have
 constexpr std::size_t kTempSlots = 16;
@@ -100,22 +99,21 @@ void install_signal_handling()
 {
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
-    {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction old { };
-            if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL
-                && (old.sa_flags & SA_SIGINFO) == 0) {
-                struct sigaction act { };
-                act.sa_handler = on_ending_signal;
-                act.sa_flags = SA_RESETHAND | SA_NODEFER;
-                sigemptyset(&act.sa_mask);
-                ::sigaction(sig, &act, nullptr);
-            }
+    struct sigaction act { };
+    act.sa_handler = on_ending_signal;
+    act.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&act.sa_mask);
+    struct sigaction old; // filled by each look
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL
+            && (old.sa_flags & SA_SIGINFO) == 0) {
+            ::sigaction(sig, &act, nullptr);
         }
-        struct sigaction old { };
-        if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-            ::signal(SIGXFSZ, SIG_IGN);
-        }
+    }
+    if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+        act.sa_handler = SIG_IGN;
+        act.sa_flags = SA_RESTART; // as signal() sets it
+        ::sigaction(SIGXFSZ, &act, nullptr);
     }
 }
 
@@ -527,7 +525,7 @@ bool OutFile::flush()
     return n == 0 || write_all(buffer_.get(), n);
 }
 
-bool OutFile::write(const void* data, std::size_t n)
+bool OutFile::write_through(const void* data, std::size_t n)
 {
     if (failed_) {
         return false;
@@ -663,7 +661,7 @@ int walk(std::string_view path, fileio_detail::OutputTarget& target)
             }
             return errno;
         }
-        struct stat st { };
+        struct stat st; // filled by fstat
         if (::fstat(node.get(), &st) != 0) {
             return errno;
         }
@@ -748,7 +746,7 @@ int walk(std::string_view path, fileio_detail::OutputTarget& target)
 
 } // namespace
 
-bool output_is_standard_output(const std::string& path)
+bool output_is_standard_output(std::string_view path)
 {
     struct stat out { };
     if (::fstat(g_stdout_data_fd, &out) != 0 || S_ISCHR(out.st_mode)) {
@@ -758,10 +756,10 @@ bool output_is_standard_output(const std::string& path)
     if (const std::optional<int> n = descriptor_named(path)) {
         return ::fstat(actual_descriptor(*n), &st) == 0 && same_file(st, out);
     }
-    return ::stat(path.c_str(), &st) == 0 && same_file(st, out);
+    return ::stat(std::string(path).c_str(), &st) == 0 && same_file(st, out);
 }
 
-void keep_standard_output_for(const std::string& path)
+void keep_standard_output_for(std::string_view path)
 {
     if (g_stdout_data_fd != STDOUT_FILENO || !output_is_standard_output(path)) {
         return;

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,15 @@ public:
     // Prepares `path` for writing.  False on failure; error() says why.
     bool open(std::string_view path);
     // Appends `n` bytes.  False once anything has failed, and after commit.
-    bool write(const void* data, std::size_t n);
+    bool write(const void* data, std::size_t n)
+    {
+        if (fd_ >= 0 && !failed_ && n < kBufferBytes - buffered_) { // the common case
+            std::memcpy(buffer_.get() + buffered_, data, n);
+            buffered_ += n;
+            return true;
+        }
+        return write_through(data, n);
+    }
     // Appends a 16-bit value, little-endian.
     bool write_le16(std::uint16_t value);
     // Writes out what is buffered, closes, and puts the file in place.
@@ -58,6 +67,10 @@ public:
 
 private:
     using Target = fileio_detail::OutputTarget;
+    static constexpr std::size_t kBufferBytes = 64 * 1024;
+
+    // write() when the bytes do not simply go into the buffer.
+    bool write_through(const void* data, std::size_t n);
 
     bool fail(const char* what, int error_number);
     bool fail_text(std::string text);
@@ -98,12 +111,12 @@ private:
 // True when `path`, as an output, is the file (or pipe) standard output
 // writes to; a shared character device (a terminal, /dev/null) does not
 // count.
-bool output_is_standard_output(const std::string& path);
+bool output_is_standard_output(std::string_view path);
 
 // When `path` is standard output's file: from now on the process's console
 // text (C stdout) goes to standard error, while outputs naming descriptor 1
 // still reach the original file.  Call before anything is printed.
-void keep_standard_output_for(const std::string& path);
+void keep_standard_output_for(std::string_view path);
 
 // Puts the `n` bytes at `data` in place of `path` whole, through OutFile.
 // False with `error` set (OutFile's reason) when it cannot, `path` then left

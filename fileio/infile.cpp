@@ -120,6 +120,11 @@ long InFile::read_at(void* dst, std::size_t n, std::uint64_t offset) const
         std::memcpy(out, held_.data() + offset, got);
         return static_cast<long>(got);
     }
+    // Mostly all of it comes at once; else it is read again in turns.
+    const ssize_t whole = ::pread(fd_, out, n, static_cast<off_t>(offset));
+    if (whole >= 0 && static_cast<std::size_t>(whole) == n) {
+        return whole;
+    }
     std::size_t got = 0;
     while (got < n) {
         const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(offset + got));

@@ -17,21 +17,19 @@ constexpr const char* kProgram = "celreel";
 
 // Loads sprite `name` into `sprite`.  A missing file ends the program with
 // the original message; a file it cannot hold, or one shorter than its
-// header promises, is a failure.
-ConvertResult load_frame(Sprite& sprite, const char* name)
+// header promises, is a failure: false, with `failure` telling it.
+bool load_frame(Sprite& sprite, const char* name, ConvertResult& failure)
 {
     const SpriteLoadReport report = sprite.Load_Checked(name);
     if (report.status == SpriteLoadReport::Status::cannot_open) {
         report_failure(kProgram, name, report.what);
         Error("Can Not Found Sprite File");
     }
-    if (report.status == SpriteLoadReport::Status::refused) {
-        return {name, report.what};
+    if (report.status == SpriteLoadReport::Status::refused || report.missing_bytes > 0) {
+        failure = {name, report.what};
+        return false;
     }
-    if (report.missing_bytes > 0) {
-        return {name, report.what};
-    }
-    return {};
+    return true;
 }
 
 ConvertResult write_animation(const char* aniname, const Sprite* sprites, int16_t count)
@@ -71,10 +69,10 @@ int celreel_main(int argc, char** argv)
     std::printf("Making Ani File ... \n");
     const std::unique_ptr<Sprite[]> sprites(new Sprite[static_cast<std::size_t>(frames)]);
     FrameNames names(argv[1], ".spr");
+    ConvertResult failure;
     for (int16_t i = 0; i < frames; ++i) {
-        const ConvertResult loaded = load_frame(sprites[i], names(i));
-        if (!loaded.ok()) {
-            return report_failure(kProgram, loaded);
+        if (!load_frame(sprites[i], names(i), failure)) {
+            return report_failure(kProgram, failure);
         }
     }
     const ConvertResult written = write_animation(argv[2], sprites.get(), frames);

@@ -18,6 +18,7 @@ constexpr std::uint64_t kDataOffset = 128;
 constexpr long long kPaletteBytes = 768;
 constexpr std::uint32_t kBankBytes = 65536;
 constexpr std::size_t kReadBytes = 65536;
+constexpr std::uint32_t kWholeStore = 64; // more than the longest run
 
 // The bytes of a file from `offset` on, read in pieces; past the end every
 // byte is 255, as fgetc's EOF stored in a byte is.
@@ -97,7 +98,14 @@ void LoadPutPcx(const char* filename)
         }
         const auto run = static_cast<std::uint32_t>(rc);
         if (bc + run <= kBankBytes - 1) {
-            std::memset(pc::window() + bc, data, run);
+            if (counter >= std::int32_t {kWholeStore} && bc + kWholeStore <= kBankBytes) {
+                // A run is at most 63 bytes: storing 64 at once is faster
+                // than a store of its length, and the bytes past the run
+                // are written again by the runs still to come.
+                std::memset(pc::window() + bc, data, kWholeStore);
+            } else {
+                std::memset(pc::window() + bc, data, run);
+            }
             bc += run;
         } else {
             // The run reaches the bank's end: the rest goes on in the next.

@@ -5,6 +5,7 @@
 
 #include "platform/emm.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
 #include "platform/terminal_line.h"
@@ -52,6 +53,7 @@ void HeadlessHost::start()
 
 void HeadlessHost::finish(int status)
 {
+    pc::run_program_end_hooks(); // the program's own exit hooks, as its end
     {
         std::lock_guard lock(mutex_);
         if (graphics_) {

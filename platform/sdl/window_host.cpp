@@ -158,6 +158,7 @@ void WindowHost::park()
 
 void WindowHost::program_returned(int status)
 {
+    run_program_end_hooks(); // on the program's thread, as its end
     end_program(status, true);
 }
 

@@ -28,6 +28,11 @@ struct KeyCase {
     bool arrows_left_set; // the arrow flags were not taken
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeyTable : public ::testing::TestWithParam<KeyCase> {
 protected:
     void SetUp() override { set_box({100, 100, 50, 50}); }

@@ -53,6 +53,11 @@ struct LoaderCase {
     Bytes data; // the data area after the 128-byte header
 };
 
+void PrintTo(const LoaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // A data area whose run of `run` pixels starts `before` pixels ahead of the
 // end of bank `bank`, the rest literal pixels and runs of 63.
 Bytes across_bank(int bank, int before, int run)

@@ -172,6 +172,11 @@ struct Sequence {
     bool others_zero; // and every other flag 0
 };
 
+void PrintTo(const Sequence& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
 class KbcSequences : public Kbc, public ::testing::WithParamInterface<Sequence> { };
 
 TEST_P(KbcSequences, LeaveTheFlagsAsTheKeysWere)

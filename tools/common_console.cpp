@@ -131,18 +131,38 @@ std::optional<std::int16_t> frame_count(const char* program, const char* text)
 }
 
 FrameNames::FrameNames(const char* prefix, const char* extension)
-    : prefix_bytes_(std::strlen(prefix)), extension_bytes_(std::strlen(extension) + 1)
+    : prefix_bytes_(std::strlen(prefix)), extension_bytes_(std::strlen(extension) + 1),
+      extension_(extension)
 {
     name_.resize(prefix_bytes_ + kMaxDigits + extension_bytes_);
     std::memcpy(name_.data(), prefix, prefix_bytes_);
-    std::memcpy(name_.data() + name_.size() - extension_bytes_, extension, extension_bytes_);
+}
+
+bool FrameNames::count_up()
+{
+    char* const digits = name_.data() + prefix_bytes_;
+    for (std::size_t i = digit_bytes_; i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return true;
+        }
+        digits[i] = '0';
+    }
+    return false;
 }
 
 const char* FrameNames::operator()(int index)
 {
+    // Frames are mostly named in turn: the next one only counts up.
+    if (index > 0 && index - 1 == last_index_ && count_up()) {
+        last_index_ = index;
+        return name_.data();
+    }
     char* const digits = name_.data() + prefix_bytes_;
     char* const digits_end = std::to_chars(digits, digits + kMaxDigits, index).ptr;
-    std::memmove(digits_end, name_.data() + name_.size() - extension_bytes_, extension_bytes_);
+    std::memcpy(digits_end, extension_.c_str(), extension_bytes_);
+    digit_bytes_ = static_cast<std::size_t>(digits_end - digits);
+    last_index_ = index;
     return name_.data();
 }
 

@@ -67,9 +67,16 @@ public:
 
 private:
     static constexpr std::size_t kMaxDigits = 11; // "-2147483648"
+    // Adds one to the number in the name in place; false when it needs one
+    // digit more (all nines).
+    bool count_up();
+
     std::size_t prefix_bytes_ = 0;
+    int last_index_ = -1; // the index the name holds; -1: none yet
+    std::size_t digit_bytes_ = 0; // its digits
     std::size_t extension_bytes_ = 0; // its terminating zero included
-    // The prefix, room for the digits, the extension kept at the end.
+    std::string extension_;
+    // The prefix, room for the digits and the extension.
     std::vector<char> name_;
 };
 

@@ -415,6 +415,44 @@ std::vector<std::uint8_t> shown_with_box(const PcxPicture& p, int bx, int by, in
     return rgb;
 }
 
+// Waits (up to 10 s) until the window at (left, top), shown at 2x, has
+// `text` in its top text row as the console writes it (colour 15 on colour
+// 0 of `p`'s palette) and nothing else there.
+bool top_row_shows(
+    const std::string& display, const PcxPicture& p, int left, int top, const std::string& text)
+{
+    std::vector<std::uint8_t> page(640u * 480u, 0);
+    displaytest::draw_console_text(page, 1, 1, text);
+    const auto colour = [&p](std::uint8_t index, int c) {
+        return pc::dac_to_8bit(static_cast<std::uint8_t>(
+            p.palette[static_cast<std::size_t>(index) * 3 + static_cast<std::size_t>(c)] >> 2));
+    };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        testsupport::ProcessOptions options;
+        options.environment = {{"DISPLAY", display}};
+        const Picture shot = parse_ppm(testsupport::run_process(
+            on_path("import"), {"-window", "root", "-depth", "8", "ppm:-"}, options)
+                                           .out);
+        bool same = shot.width == 1600;
+        for (int y = 0; y < 32 && same; ++y) {
+            for (int xx = 0; xx < 1280 && same; ++xx) {
+                const std::uint8_t index = page[static_cast<std::size_t>(y / 2) * 640 + xx / 2];
+                const std::size_t at = (static_cast<std::size_t>(top + y) * 1600
+                                           + static_cast<std::size_t>(left + xx))
+                    * 3;
+                for (int c = 0; c < 3; ++c) {
+                    same = same && shot.rgb[at + static_cast<std::size_t>(c)] == colour(index, c);
+                }
+            }
+        }
+        if (same) {
+            return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 // grabcel in a real window with real key events: arrows alone, held with
 // the X server's repeat, with right Shift, left Shift and Ctrl; while it
 // waits it costs nothing and its window always shows the box; the save
@@ -461,14 +499,20 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     const Picture idle_shot
         = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
 
+    // Each answer is typed once the dialogue shows its question, as a user
+    // would: keys typed before it reach the box loop, not the console.
+    const auto shows = [&](const std::string& text) {
+        EXPECT_TRUE(top_row_shows(display_, picture, left, top, text))
+            << "the top row never showed " << text;
+    };
     key({"Return"});
-    std::this_thread::sleep_for(200ms);
+    shows("Save (y/n)?");
     EXPECT_EQ(x("xdotool", {"type", "--delay", "30", "y"}).status, 0);
     key({"Return"});
-    std::this_thread::sleep_for(200ms);
+    shows("Filename:");
     EXPECT_EQ(x("xdotool", {"type", "--delay", "30", "box"}).status, 0);
     key({"Return"});
-    std::this_thread::sleep_for(200ms);
+    shows("Success !! Press Any Key");
     key({"space"});
     key({"Escape"});
     ASSERT_EQ(grabcel.wait(10s), std::optional<int>(0)) << log_text(dir_ / "grabcel.log");

@@ -1,6 +1,8 @@
 // celreel: links numbered sprite files (prefix0.spr, prefix1.spr, ...) into
 // one animation file.  Every sprite is read before the animation file is
 // written; there is no limit on the number of frames or the prefix length.
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -53,6 +55,11 @@ ConvertResult write_animation(const char* aniname, const Sprite* sprites, int16_
 
 int celreel_main(int argc, char** argv)
 {
+    // Every frame is held until the animation is written, then all are
+    // released at once: handing the heap back to the system as it shrinks
+    // would cost a system call a frame, for memory the process gives back
+    // a moment later when it ends.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     keep_output_clean(argc, argv, 2);
     print_banner(BannerLayout::stacked, "CELREEL - sprites to animation linker");
     if (argc < 4) {

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr std::int32_t kScreenPixels = 640 * 480;
+using pc::kBankBytes;
+constexpr auto kScreenPixels = static_cast<std::int32_t>(pc::kPageBytes);
 constexpr std::uint64_t kDataOffset = 128;
-constexpr long long kPaletteBytes = 768;
-constexpr std::uint32_t kBankBytes = 65536;
-constexpr std::size_t kReadBytes = 65536;
+constexpr long long kPaletteBytes = pc::kDacBytes;
+constexpr std::size_t kReadBytes = kBankBytes;
 constexpr std::uint32_t kWholeStore = 64; // more than the longest run
 
 // The bytes of a file from `offset` on, read in pieces; past the end every

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/screen_oracle.h"
+
 namespace displaytest {
 
 inline constexpr std::size_t kDumpBytes = 640 * 480 + 768;
@@ -26,9 +28,6 @@ std::vector<std::uint8_t> expected_table(const std::vector<std::uint8_t>& palett
 // Page 0 of a dump through its own colour table as 8-bit RGB, 3 bytes a pixel.
 std::vector<std::uint8_t> dump_rgb(const std::vector<std::uint8_t>& dump);
 
-// Writes `text` into `page` (640 x 480 bytes or more) as the console shows it
-// on the graphics screen: from cell (col, row), 1-based, each character's
-// 8 x 16 cell in the font, set bits colour 15, the rest colour 0.
-void draw_console_text(std::vector<std::uint8_t>& page, int col, int row, const std::string& text);
+using testsupport::draw_console_text;
 
 } // namespace displaytest

@@ -395,21 +395,13 @@ std::pair<int, int> find_crop(
 // corners twice), as RGB.
 std::vector<std::uint8_t> shown_with_box(const PcxPicture& p, int bx, int by, int bw, int bh)
 {
-    std::vector<std::uint8_t> rgb(640u * 480u * 3u);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const bool in_box = x >= bx && x < bx + bw && y >= by && y < by + bh;
-            const int lines
-                = in_box ? (y == by) + (y == by + bh - 1) + (x == bx) + (x == bx + bw - 1) : 0;
-            const std::size_t at = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
-            const std::uint8_t index
-                = static_cast<std::uint8_t>(p.pixels[at] ^ (lines % 2 == 1 ? 0xFF : 0));
-            for (int c = 0; c < 3; ++c) {
-                rgb[at * 3 + static_cast<std::size_t>(c)]
-                    = pc::dac_to_8bit(static_cast<std::uint8_t>(
-                        p.palette[static_cast<std::size_t>(index) * 3 + static_cast<std::size_t>(c)]
-                        >> 2));
-            }
+    std::vector<std::uint8_t> page = p.pixels;
+    testsupport::xor_box_outline(page, bx, by, bw, bh);
+    std::vector<std::uint8_t> rgb(page.size() * 3);
+    for (std::size_t at = 0; at < page.size(); ++at) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            rgb[at * 3 + c]
+                = pc::dac_to_8bit(static_cast<std::uint8_t>(p.palette[page[at] * 3u + c] >> 2));
         }
     }
     return rgb;

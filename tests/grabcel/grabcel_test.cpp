@@ -14,6 +14,7 @@
 #include "svga/fast.h"
 #include "tests/support/paths.h"
 #include "tests/support/process.h"
+#include "tests/support/screen_oracle.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -47,19 +48,10 @@ struct Rect {
     int x, y, w, h;
 };
 
-// `picture` with the box outline drawn as grabcel draws it: every pixel of
-// the outermost rows and columns inverted, the corners (on two lines)
-// inverted twice.
+// `picture` with the box outline drawn as grabcel draws it.
 Bytes with_box(Bytes picture, Rect b)
 {
-    for (int y = b.y; y < b.y + b.h; ++y) {
-        for (int x = b.x; x < b.x + b.w; ++x) {
-            const int lines = (y == b.y) + (y == b.y + b.h - 1) + (x == b.x) + (x == b.x + b.w - 1);
-            if (lines % 2 == 1) {
-                picture[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] ^= 0xFF;
-            }
-        }
-    }
+    testsupport::xor_box_outline(picture, b.x, b.y, b.w, b.h);
     return picture;
 }
 
@@ -76,22 +68,12 @@ Bytes crop_sprite(const Bytes& picture, Rect b)
 }
 
 // The 16 top rows of a dump as the console shows `text` from column 1 on
-// colour 0 (glyph pixels in colour 15).
+// colour 0.
 Bytes top_rows_showing(const std::string& text)
 {
-    Bytes rows(640 * 16, 0);
-    const std::uint8_t* font = getFontVec();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        for (std::size_t y = 0; y < 16; ++y) {
-            for (std::size_t x = 0; x < 8; ++x) {
-                const auto c = static_cast<unsigned char>(text[i]);
-                if ((font[c * 16u + y] & (0x80u >> x)) != 0) {
-                    rows[y * 640 + i * 8 + x] = 15;
-                }
-            }
-        }
-    }
-    return rows;
+    Bytes page(kPage, 0);
+    testsupport::draw_console_text(page, 1, 1, text);
+    return Bytes(page.begin(), page.begin() + 640 * 16);
 }
 
 Bytes top_rows(const Bytes& dump)

@@ -42,9 +42,13 @@ InFile::InFile(const char* name)
     }
     fd_ = fd;
     stream_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
-    if (!stream_) {
-        return;
+    if (stream_) {
+        start_stream();
     }
+}
+
+void InFile::start_stream()
+{
     // With no writer, a read gives the end at once; with one, it would wait.
     std::uint8_t first[kStreamChunkBytes];
     ssize_t got = -1;
@@ -108,23 +112,33 @@ bool InFile::fill_to(std::uint64_t want) const
 
 long InFile::read_at(void* dst, std::size_t n, std::uint64_t offset) const
 {
-    auto* out = static_cast<unsigned char*>(dst);
     if (stream_) {
-        if (!fill_to(offset + n)) {
-            return -1;
-        }
-        if (offset >= held_.size()) {
-            return 0;
-        }
-        const std::size_t got = std::min<std::size_t>(n, held_.size() - offset);
-        std::memcpy(out, held_.data() + offset, got);
-        return static_cast<long>(got);
+        return read_held_at(dst, n, offset);
     }
     // Mostly all of it comes at once; else it is read again in turns.
-    const ssize_t whole = ::pread(fd_, out, n, static_cast<off_t>(offset));
+    const ssize_t whole = ::pread(fd_, dst, n, static_cast<off_t>(offset));
     if (whole >= 0 && static_cast<std::size_t>(whole) == n) {
         return whole;
     }
+    return read_file_at(dst, n, offset);
+}
+
+long InFile::read_held_at(void* dst, std::size_t n, std::uint64_t offset) const
+{
+    if (!fill_to(offset + n)) {
+        return -1;
+    }
+    if (offset >= held_.size()) {
+        return 0;
+    }
+    const std::size_t got = std::min<std::size_t>(n, held_.size() - offset);
+    std::memcpy(dst, held_.data() + offset, got);
+    return static_cast<long>(got);
+}
+
+long InFile::read_file_at(void* dst, std::size_t n, std::uint64_t offset) const
+{
+    auto* out = static_cast<unsigned char*>(dst);
     std::size_t got = 0;
     while (got < n) {
         const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(offset + got));

@@ -39,6 +39,15 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // Reads what a pipe or FIFO brings at once; closes it with error() set
+    // when nothing writes to it.  Out of line, with its 64 KiB buffer, so
+    // that opening a plain file carries neither.
+    [[gnu::noinline]] void start_stream();
+    // read_at for a stream: from what is held, read on as far as needed.
+    [[gnu::noinline]] long read_held_at(void* dst, std::size_t n, std::uint64_t offset) const;
+    // read_at for a file whose first pread fell short: read on in turns
+    // from the start, through interruptions, to the end of the file.
+    [[gnu::noinline]] long read_file_at(void* dst, std::size_t n, std::uint64_t offset) const;
     // Reads a stream on until `want` bytes are held or it ends.
     bool fill_to(std::uint64_t want) const;
     long fail(const std::string& what, int error_number) const;

@@ -61,11 +61,17 @@ struct KeyboardState {
     std::thread thread;
 };
 
-// Never destroyed: a process may end (exit, or Xlib ending it) while the
-// program's thread waits in getch on `changed`, and destroying a condition
-// variable someone waits on, or joining a thread, would wait forever.  The
-// process's end stops every thread.
-KeyboardState& g_kb = *new KeyboardState();
+// The keyboard, made at its first use, so that a program that never touches
+// it (a converter) pays nothing for it.  Never destroyed: a process may end
+// (exit, or Xlib ending it) while the program's thread waits in getch on
+// `changed`, and destroying a condition variable someone waits on, or
+// joining a thread, would wait forever.  The process's end stops every
+// thread.
+KeyboardState& kb()
+{
+    static KeyboardState& state = *new KeyboardState();
+    return state;
+}
 std::atomic<InterruptRoutine> g_vector9 {&bios_int9};
 std::atomic<std::uint8_t> g_latch {0};
 thread_local bool t_in_routine = false;
@@ -75,54 +81,54 @@ int g_pending_scan = -1; // program thread: the scan code after an extended 0
 // turn since the last byte was delivered; the caller holds the lock.
 bool turn_pending()
 {
-    return g_vector9.load() != &bios_int9 && g_kb.sleeps == g_kb.sleeps_at_delivery;
+    return g_vector9.load() != &bios_int9 && kb().sleeps == kb().sleeps_at_delivery;
 }
 
 // Holds the front byte back until the program's turn, at most kTurnHold_ms;
 // the caller holds the lock.  Returns false when told to stop.
 bool hold_for_turn(std::unique_lock<std::mutex>& lock)
 {
-    QueuedByte& front = g_kb.queue.front();
+    QueuedByte& front = kb().queue.front();
     if (front.after_turn && turn_pending()) {
-        g_kb.work.wait_for(lock, kTurnHold_ms, [] { return g_kb.stop || !turn_pending(); });
+        kb().work.wait_for(lock, kTurnHold_ms, [] { return kb().stop || !turn_pending(); });
     }
     front.after_turn = false;
-    return !g_kb.stop;
+    return !kb().stop;
 }
 
 void deliver_loop()
 {
-    std::unique_lock lock(g_kb.mutex);
+    std::unique_lock lock(kb().mutex);
     for (;;) {
-        g_kb.work.wait(lock, [] { return g_kb.stop || (!g_kb.masked && !g_kb.queue.empty()); });
-        if (g_kb.stop || !hold_for_turn(lock)) {
+        kb().work.wait(lock, [] { return kb().stop || (!kb().masked && !kb().queue.empty()); });
+        if (kb().stop || !hold_for_turn(lock)) {
             return;
         }
-        if (g_kb.masked) {
+        if (kb().masked) {
             continue; // masked while the byte waited for its turn
         }
-        g_latch.store(g_kb.queue.front().value, std::memory_order_relaxed);
-        g_kb.queue.pop_front();
-        g_kb.delivering = true;
+        g_latch.store(kb().queue.front().value, std::memory_order_relaxed);
+        kb().queue.pop_front();
+        kb().delivering = true;
         lock.unlock();
         t_in_routine = true;
         g_vector9.load()();
         t_in_routine = false;
         lock.lock();
-        g_kb.delivering = false;
-        ++g_kb.delivered;
-        g_kb.sleeps_at_delivery = g_kb.sleeps;
-        g_kb.changed.notify_all();
+        kb().delivering = false;
+        ++kb().delivered;
+        kb().sleeps_at_delivery = kb().sleeps;
+        kb().changed.notify_all();
     }
 }
 
 // Takes the oldest key of the buffer; the caller holds the lock.
 std::uint16_t pop_key()
 {
-    const std::uint16_t key = g_kb.keys[g_kb.key_head];
-    g_kb.key_head = (g_kb.key_head + 1) % kBiosBufferKeys;
-    --g_kb.key_count;
-    g_kb.changed.notify_all();
+    const std::uint16_t key = kb().keys[kb().key_head];
+    kb().key_head = (kb().key_head + 1) % kBiosBufferKeys;
+    --kb().key_count;
+    kb().changed.notify_all();
     return key;
 }
 
@@ -138,25 +144,25 @@ void tell_host_waiting(bool waiting)
 // at once instead of a hang.
 int wait_for_key()
 {
-    std::unique_lock lock(g_kb.mutex);
+    std::unique_lock lock(kb().mutex);
     bool told = false;
-    while (g_kb.key_count == 0 && !g_kb.interrupt && !g_kb.closed && g_kb.running) {
+    while (kb().key_count == 0 && !kb().interrupt && !kb().closed && kb().running) {
         if (!told) {
-            g_kb.waiting = true;
-            g_kb.changed.notify_all();
+            kb().waiting = true;
+            kb().changed.notify_all();
             lock.unlock();
             tell_host_waiting(true);
             lock.lock();
             told = true;
             continue;
         }
-        g_kb.changed.wait(lock);
+        kb().changed.wait(lock);
     }
-    g_kb.waiting = false;
+    kb().waiting = false;
     int key = -1;
-    if (g_kb.interrupt) {
-        g_kb.interrupt = false;
-    } else if (g_kb.key_count > 0) {
+    if (kb().interrupt) {
+        kb().interrupt = false;
+    } else if (kb().key_count > 0) {
         key = pop_key();
     }
     lock.unlock();
@@ -175,42 +181,42 @@ std::uint8_t keyboard_latch()
 
 void bios_buffer_push(std::uint8_t ascii, std::uint8_t scan)
 {
-    std::lock_guard lock(g_kb.mutex);
-    if (g_kb.key_count == kBiosBufferKeys) {
+    std::lock_guard lock(kb().mutex);
+    if (kb().key_count == kBiosBufferKeys) {
         return;
     }
-    g_kb.keys[(g_kb.key_head + g_kb.key_count) % kBiosBufferKeys]
+    kb().keys[(kb().key_head + kb().key_count) % kBiosBufferKeys]
         = static_cast<std::uint16_t>((ascii << 8) | scan);
-    ++g_kb.key_count;
-    g_kb.changed.notify_all();
+    ++kb().key_count;
+    kb().changed.notify_all();
 }
 
 void keyboard_start()
 {
-    std::lock_guard lock(g_kb.mutex);
-    if (g_kb.running) {
+    std::lock_guard lock(kb().mutex);
+    if (kb().running) {
         return;
     }
-    g_kb.stop = false;
-    g_kb.closed = false;
-    g_kb.running = true;
-    g_kb.thread = std::thread(deliver_loop);
+    kb().stop = false;
+    kb().closed = false;
+    kb().running = true;
+    kb().thread = std::thread(deliver_loop);
 }
 
 void keyboard_stop()
 {
     std::thread t;
     {
-        std::lock_guard lock(g_kb.mutex);
-        if (!g_kb.running) {
+        std::lock_guard lock(kb().mutex);
+        if (!kb().running) {
             return;
         }
-        g_kb.stop = true;
-        g_kb.running = false;
-        t = std::move(g_kb.thread);
+        kb().stop = true;
+        kb().running = false;
+        t = std::move(kb().thread);
     }
-    g_kb.work.notify_all();
-    g_kb.changed.notify_all(); // a getch waiting for a key that cannot come
+    kb().work.notify_all();
+    kb().changed.notify_all(); // a getch waiting for a key that cannot come
     t.join();
 }
 
@@ -221,19 +227,19 @@ namespace {
 void queue_bytes(const std::uint8_t* bytes, std::size_t count, bool after_turn)
 {
     {
-        std::lock_guard lock(g_kb.mutex);
+        std::lock_guard lock(kb().mutex);
         for (std::size_t i = 0; i < count; ++i) {
-            g_kb.queue.push_back(QueuedByte {bytes[i], after_turn && i == 0});
+            kb().queue.push_back(QueuedByte {bytes[i], after_turn && i == 0});
         }
-        g_kb.sent += count;
+        kb().sent += count;
     }
-    g_kb.work.notify_one();
+    kb().work.notify_one();
 }
 
 // Everything queued has gone through the routine; the caller holds the lock.
 bool all_delivered()
 {
-    return g_kb.queue.empty() && !g_kb.delivering && g_kb.delivered == g_kb.sent;
+    return kb().queue.empty() && !kb().delivering && kb().delivered == kb().sent;
 }
 
 } // namespace
@@ -250,56 +256,56 @@ void keyboard_send_after_turn(const std::uint8_t* bytes, std::size_t count)
 
 bool keyboard_wait_consumed(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(g_kb.mutex);
-    const std::uint64_t target = g_kb.sent;
-    return g_kb.changed.wait_for(lock, timeout,
-        [target] { return (g_kb.delivered >= target && g_kb.key_count == 0) || !g_kb.running; });
+    std::unique_lock lock(kb().mutex);
+    const std::uint64_t target = kb().sent;
+    return kb().changed.wait_for(lock, timeout,
+        [target] { return (kb().delivered >= target && kb().key_count == 0) || !kb().running; });
 }
 
 bool keyboard_wait_settled(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(g_kb.mutex);
-    return g_kb.changed.wait_for(lock, timeout, [] {
-        const bool polling_done = g_kb.idle && g_kb.seen == g_kb.delivered;
-        const bool console_done = g_kb.waiting && g_kb.key_count == 0;
-        return (all_delivered() && (polling_done || console_done)) || !g_kb.running;
+    std::unique_lock lock(kb().mutex);
+    return kb().changed.wait_for(lock, timeout, [] {
+        const bool polling_done = kb().idle && kb().seen == kb().delivered;
+        const bool console_done = kb().waiting && kb().key_count == 0;
+        return (all_delivered() && (polling_done || console_done)) || !kb().running;
     });
 }
 
 bool program_idle()
 {
-    std::lock_guard lock(g_kb.mutex);
-    return g_kb.idle && g_kb.seen == g_kb.delivered;
+    std::lock_guard lock(kb().mutex);
+    return kb().idle && kb().seen == kb().delivered;
 }
 
 void keyboard_close()
 {
     {
-        std::lock_guard lock(g_kb.mutex);
-        g_kb.closed = true;
+        std::lock_guard lock(kb().mutex);
+        kb().closed = true;
     }
-    g_kb.changed.notify_all();
+    kb().changed.notify_all();
 }
 
 bool keyboard_closed()
 {
-    std::lock_guard lock(g_kb.mutex);
-    return g_kb.closed;
+    std::lock_guard lock(kb().mutex);
+    return kb().closed;
 }
 
 bool console_waiting()
 {
-    std::lock_guard lock(g_kb.mutex);
-    return g_kb.waiting && g_kb.key_count == 0;
+    std::lock_guard lock(kb().mutex);
+    return kb().waiting && kb().key_count == 0;
 }
 
 void console_interrupt()
 {
     {
-        std::lock_guard lock(g_kb.mutex);
-        g_kb.interrupt = true;
+        std::lock_guard lock(kb().mutex);
+        kb().interrupt = true;
     }
-    g_kb.changed.notify_all();
+    kb().changed.notify_all();
 }
 
 } // namespace pc
@@ -342,9 +348,9 @@ void disable()
     if (pc::t_in_routine) {
         return;
     }
-    std::unique_lock lock(pc::g_kb.mutex);
-    pc::g_kb.masked = true;
-    pc::g_kb.changed.wait(lock, [] { return !pc::g_kb.delivering; });
+    std::unique_lock lock(pc::kb().mutex);
+    pc::kb().masked = true;
+    pc::kb().changed.wait(lock, [] { return !pc::kb().delivering; });
 }
 
 void enable()
@@ -353,45 +359,45 @@ void enable()
         return;
     }
     {
-        std::lock_guard lock(pc::g_kb.mutex);
-        pc::g_kb.masked = false;
+        std::lock_guard lock(pc::kb().mutex);
+        pc::kb().masked = false;
     }
-    pc::g_kb.work.notify_all();
+    pc::kb().work.notify_all();
 }
 
 void halt_until_interrupt()
 {
-    using pc::g_kb;
-    std::unique_lock lock(g_kb.mutex);
-    if (!g_kb.running) {
+    using pc::kb;
+    std::unique_lock lock(kb().mutex);
+    if (!kb().running) {
         return; // no keyboard: nothing to wait for, the loop polls on
     }
-    if (g_kb.closed && pc::g_vector9.load() != &pc::bios_int9 && g_kb.queue.empty()) {
+    if (kb().closed && pc::g_vector9.load() != &pc::bios_int9 && kb().queue.empty()) {
         // The display is gone and Esc stays down: its typematic repeat.
-        g_kb.queue.push_back(pc::QueuedByte {0x01, false});
-        ++g_kb.sent;
-        g_kb.work.notify_one();
+        kb().queue.push_back(pc::QueuedByte {0x01, false});
+        ++kb().sent;
+        kb().work.notify_one();
     }
-    if (g_kb.delivered != g_kb.seen) {
-        g_kb.seen = g_kb.delivered; // a byte came during the turn: run another
+    if (kb().delivered != kb().seen) {
+        kb().seen = kb().delivered; // a byte came during the turn: run another
         return;
     }
-    ++g_kb.sleeps;
-    g_kb.idle = true;
-    g_kb.changed.notify_all();
-    g_kb.work.notify_all(); // a byte held back for this turn may go now
+    ++kb().sleeps;
+    kb().idle = true;
+    kb().changed.notify_all();
+    kb().work.notify_all(); // a byte held back for this turn may go now
     lock.unlock();
     pc::tell_host_waiting(true);
     lock.lock();
     // Bytes queued together (a key's make code and its prefix, a script's
     // burst) all come in before the loop runs again.
-    g_kb.changed.wait(lock, [] {
+    kb().changed.wait(lock, [] {
         const bool burst_over
-            = !g_kb.delivering && (g_kb.queue.empty() || g_kb.queue.front().after_turn);
-        return (g_kb.delivered != g_kb.seen && burst_over) || !g_kb.running;
+            = !kb().delivering && (kb().queue.empty() || kb().queue.front().after_turn);
+        return (kb().delivered != kb().seen && burst_over) || !kb().running;
     });
-    g_kb.idle = false;
-    g_kb.seen = g_kb.delivered;
+    kb().idle = false;
+    kb().seen = kb().delivered;
     lock.unlock();
     pc::tell_host_waiting(false);
 }
@@ -419,6 +425,6 @@ int kbhit()
     if (pc::g_pending_scan >= 0) {
         return 1;
     }
-    std::lock_guard lock(pc::g_kb.mutex);
-    return pc::g_kb.key_count > 0 ? 1 : 0;
+    std::lock_guard lock(pc::kb().mutex);
+    return pc::kb().key_count > 0 ? 1 : 0;
 }

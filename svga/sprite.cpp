@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "common/ems.h"
@@ -24,46 +23,53 @@ constexpr std::uint64_t kSpriteHeaderBytes = 4;
 // A sprite in expanded memory lies in one page: at most 16383 bytes.
 constexpr std::uint32_t kMostEmsSpriteBytes = 16383;
 
-SpriteLoadReport refused(std::string what)
+// `report` refused for `what`.
+[[gnu::cold]] void refuse_into(SpriteLoadReport& report, std::string what)
 {
-    return {SpriteLoadReport::Status::refused, std::move(what), 0};
+    report.status = SpriteLoadReport::Status::refused;
+    report.what = std::move(what);
 }
 
-// A read of `file` that failed, with the reason it gives.
-SpriteLoadReport read_failed(const InFile& file)
+// Fills `report` with why the header of `file` cannot be taken, after a read
+// of it gave `got` bytes and the sizes `sizes`: a folder (it opens but holds
+// no sprite file) is as good as not found; the file is refused when it
+// cannot be read, is too short for the sizes, or they are negative or give
+// more than `most_bytes` pixels.
+[[gnu::cold]] void header_fault(const InFile& file, long got, SpriteSizes sizes,
+    std::uint32_t most_bytes, SpriteLoadReport& report)
 {
-    return refused(file.error());
-}
-
-// Reads the sizes of the sprite file `file`.  Nothing when they can be read
-// and held; else why not: a folder (it opens but holds no sprite file) is
-// as good as not found, and the file is refused when it is too short for
-// them, cannot be read, or its sizes are negative or give more than
-// `most_bytes` pixels.
-std::optional<SpriteLoadReport> read_sizes(
-    const InFile& file, SpriteSizes& sizes, std::uint32_t most_bytes)
-{
-    unsigned char header[kSpriteHeaderBytes] = {};
-    const long got = file.read_at(header, sizeof header, 0);
     if (got < 0 && errno == EISDIR) {
-        return SpriteLoadReport {SpriteLoadReport::Status::cannot_open,
-            std::string("cannot open: ") + std::strerror(errno), 0};
-    }
-    if (got < 0) {
-        return read_failed(file);
-    }
-    if (got < static_cast<long>(kSpriteHeaderBytes)) {
+        report.status = SpriteLoadReport::Status::cannot_open;
+        report.what = std::string("cannot open: ") + std::strerror(errno);
+    } else if (got < 0) {
+        refuse_into(report, file.error());
+    } else if (got < static_cast<long>(kSpriteHeaderBytes)) {
         char text[160] = {};
         std::snprintf(text, sizeof text,
             "too short for a sprite file: %ld bytes, the sizes alone take 4", got);
-        return refused(text);
+        refuse_into(report, text);
+    } else {
+        refuse_into(report, sprite_size_fault(sizes, most_bytes));
     }
-    sizes.xsize = static_cast<int16_t>(header[0] | (header[1] << 8));
-    sizes.ysize = static_cast<int16_t>(header[2] | (header[3] << 8));
-    if (!sprite_sizes_fit(sizes, most_bytes)) { // the common case builds no text
-        return refused(sprite_size_fault(sizes, most_bytes));
+}
+
+// Reads the sizes of the sprite file `file` into `sizes`.  True when they
+// can be read and held (at most `most_bytes` pixels); else false, with
+// `report` telling why (header_fault).
+bool read_sizes(
+    const InFile& file, SpriteSizes& sizes, std::uint32_t most_bytes, SpriteLoadReport& report)
+{
+    unsigned char header[kSpriteHeaderBytes] = {};
+    const long got = file.read_at(header, sizeof header, 0);
+    if (got == static_cast<long>(kSpriteHeaderBytes)) {
+        sizes.xsize = static_cast<int16_t>(header[0] | (header[1] << 8));
+        sizes.ysize = static_cast<int16_t>(header[2] | (header[3] << 8));
+        if (sprite_sizes_fit(sizes, most_bytes)) { // the common case builds no text
+            return true;
+        }
     }
-    return std::nullopt;
+    header_fault(file, got, sizes, most_bytes, report);
+    return false;
 }
 
 // Ends the program with "<file>: <what>".
@@ -100,28 +106,34 @@ void Sprite::Move(int16_t xx, int16_t yy)
 
 SpriteLoadReport Sprite::Load_Checked(const char* filename)
 {
+    SpriteLoadReport report; // every return hands back this one object
     const InFile file(filename);
     if (!file.is_open()) {
-        return {SpriteLoadReport::Status::cannot_open, file.error(), 0};
+        report.what = file.error();
+        return report;
     }
     SpriteSizes sizes;
-    if (const auto fault = read_sizes(file, sizes, kPictureBufferBytes)) {
-        return *fault;
+    if (!read_sizes(file, sizes, kPictureBufferBytes, report)) {
+        return report;
     }
     const std::uint32_t bytes = sizes.bytes();
     // Left uninitialised: the read fills it, and only what a short file
     // leaves unread is cleared.
     std::unique_ptr<uchar[]> pixels(new (std::nothrow) uchar[bytes == 0 ? 1 : bytes]);
     if (!pixels) {
-        return refused("not enough memory for its pixels");
+        refuse_into(report, "not enough memory for its pixels");
+        return report;
     }
     const long got = file.read_at(pixels.get(), bytes, kSpriteHeaderBytes);
     if (got < 0) {
-        return read_failed(file);
+        refuse_into(report, file.error());
+        return report;
     }
     const std::uint32_t missing = bytes - static_cast<std::uint32_t>(got);
     if (missing > 0) {
         std::memset(pixels.get() + got, 0, missing);
+        report.what = missing_pixels_text(missing, sizes);
+        report.missing_bytes = missing;
     }
     // The original released nothing here and leaked what it held before;
     // the old pixels are no longer reachable either way.
@@ -132,8 +144,8 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
     buff = pixels.release();
     xsize = sizes.xsize;
     ysize = sizes.ysize;
-    return {SpriteLoadReport::Status::loaded,
-        missing > 0 ? missing_pixels_text(missing, sizes) : std::string(), missing};
+    report.status = SpriteLoadReport::Status::loaded;
+    return report;
 }
 
 void Sprite::Load(const char* filename)
@@ -156,11 +168,11 @@ void Sprite::Load_Ems(const char* filename)
     SpriteSizes sizes;
     // Only a negative size is refused here: any product past the page's
     // 16383 bytes, at full width, gets the original's message.
-    if (const auto fault = read_sizes(file, sizes, UINT32_MAX)) {
-        if (fault->status == SpriteLoadReport::Status::cannot_open) {
+    if (SpriteLoadReport fault; !read_sizes(file, sizes, UINT32_MAX, fault)) {
+        if (fault.status == SpriteLoadReport::Status::cannot_open) {
             Error("Can Not Found Sprite File");
         }
-        refuse(filename, fault->what);
+        refuse(filename, fault.what);
     }
     if (sizes.bytes() > kMostEmsSpriteBytes) {
         Error("This Sprite is very Large ");

@@ -72,9 +72,9 @@ int celreel_main(int argc, char** argv)
     if (!count) {
         return 1;
     }
-    const int16_t frames = *count;
+    const int16_t frames = *count; // never negative: frame_count refuses that
     std::printf("Making Ani File ... \n");
-    const std::unique_ptr<Sprite[]> sprites(new Sprite[static_cast<std::size_t>(frames)]);
+    const std::unique_ptr<Sprite[]> sprites(new Sprite[static_cast<std::uint16_t>(frames)]);
     FrameNames names(argv[1], ".spr");
     ConvertResult failure;
     for (int16_t i = 0; i < frames; ++i) {

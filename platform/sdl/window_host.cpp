@@ -216,7 +216,11 @@ Outcome WindowHost::run()
 
 Outcome WindowHost::show()
 {
-    Uint64 next_look_ms = SDL_GetTicks64();
+    // The program draws its first screen now.  The first look waits for it:
+    // until the program goes to sleep, or one interval while it runs on, so
+    // that no half-drawn screen is shown first and paid for.
+    Uint64 next_look_ms = SDL_GetTicks64() + kRunningInterval_ms;
+    bool shown = false;
     for (;;) {
         if (std::optional<Outcome> done = outcome()) {
             return *done;
@@ -241,15 +245,17 @@ Outcome WindowHost::show()
             : *until_ms > now_ms      ? static_cast<int>(*until_ms - now_ms)
                                       : 0;
         SDL_Event event;
-        if (!dirty_ && !screen_final_.load() && SDL_WaitEventTimeout(&event, wait_ms) != 0) {
+        const bool redraw = dirty_ && shown; // before the first look, dirty waits
+        if (!redraw && !screen_final_.load() && SDL_WaitEventTimeout(&event, wait_ms) != 0) {
             handle(event);
             while (SDL_PollEvent(&event) != 0) {
                 handle(event);
             }
         }
-        if (screen_final_.exchange(false) || dirty_
+        if (screen_final_.exchange(false) || (dirty_ && shown)
             || (!program_waiting_.load() && SDL_GetTicks64() >= next_look_ms)) {
             look();
+            shown = true;
             next_look_ms = SDL_GetTicks64() + kRunningInterval_ms;
         }
     }

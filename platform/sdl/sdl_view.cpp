@@ -93,7 +93,6 @@ bool SdlView::open(const std::string& title, std::string& error)
         close();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, kSmallestWindow, kSmallestWindow * 3 / 4);
     on_surface_ = SDL_GetWindowSurface(window_) != nullptr;
     return on_surface_ || open_renderer(error);
 }
@@ -120,12 +119,16 @@ void SdlView::present(const ScreenCopy& screen)
 {
     if (!on_surface_) {
         present_with_renderer(screen);
-        return;
-    }
-    // A resize leaves the old surface behind; SDL hands out one of the new size.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface != nullptr) {
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+        // A resize leaves the old surface behind; SDL hands out one of the
+        // new size.
         present_on_surface(screen, surface);
+    }
+    if (!limited_) {
+        // Only once the first frame is shown: the X driver waits for the
+        // server several times while it sets the limit.
+        SDL_SetWindowMinimumSize(window_, kSmallestWindow, kSmallestWindow * 3 / 4);
+        limited_ = true;
     }
 }
 
@@ -215,6 +218,7 @@ void SdlView::close()
         window_ = nullptr;
     }
     on_surface_ = false;
+    limited_ = false;
     if (video_ready_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();

@@ -49,6 +49,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool on_surface_ = false; // the window's own surface, not a renderer
+    bool limited_ = false; // its smallest size is set (after the first present)
     SDL_Surface* picture_ = nullptr; // made on first need by blit_scaled
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -251,6 +251,52 @@ protected:
         return wrong;
     }
 
+    // How many pixels of `area` on the X screen are neither black around the
+    // picture nor one of the four pixels of `picture` (RGB, 640 x 480) that
+    // they stand for, the picture shown at half its size, centred; retried
+    // for a while since a frame may still be on its way.
+    std::size_t differences_halved(const std::vector<std::uint8_t>& picture, Area area)
+    {
+        const int pic_left = (area.width - 320) / 2;
+        const int pic_top = (area.height - 240) / 2;
+        std::size_t wrong = 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const Picture shot
+                = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
+            if (shot.width != 1600 || shot.height != 1200) {
+                return picture.size();
+            }
+            wrong = 0;
+            for (int y = 0; y < area.height; ++y) {
+                for (int xx = 0; xx < area.width; ++xx) {
+                    const std::size_t at
+                        = (static_cast<std::size_t>(area.top + y) * shot.width + area.left + xx)
+                        * 3;
+                    const int px = xx - pic_left;
+                    const int py = y - pic_top;
+                    bool right = false;
+                    if (px >= 0 && py >= 0 && px < 320 && py < 240) {
+                        for (int k = 0; k < 4 && !right; ++k) {
+                            const std::size_t from
+                                = (static_cast<std::size_t>(py * 2 + k / 2) * 640 + px * 2 + k % 2)
+                                * 3;
+                            right = std::memcmp(&shot.rgb[at], &picture[from], 3) == 0;
+                        }
+                    } else {
+                        const std::uint8_t black[3] = {0, 0, 0};
+                        right = std::memcmp(&shot.rgb[at], black, 3) == 0;
+                    }
+                    wrong += !right;
+                }
+            }
+            if (wrong == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return wrong;
+    }
+
     testsupport::TempDir dir_;
     std::unique_ptr<Background> xvfb_;
     std::string display_;
@@ -327,6 +373,11 @@ TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
     ASSERT_EQ(x("xdotool", {"windowsize", "--sync", window, "1000", "900"}).status, 0);
     EXPECT_EQ(differences(expected, {left, top, 1000, 900}, 1), 0u)
         << "pixels of the resized window that differ from the dump, letterboxed";
+    // Smaller than the picture, it shows the picture shrunk to fit (here to
+    // half), nearest pixels, centred on black.
+    ASSERT_EQ(x("xdotool", {"windowsize", "--sync", window, "320", "300"}).status, 0);
+    EXPECT_EQ(differences_halved(expected, {left, top, 320, 300}), 0u)
+        << "pixels of the window made smaller than the picture that differ from the dump, halved";
 
     EXPECT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
     EXPECT_EQ(x("xdotool", {"key", "space"}).status, 0);

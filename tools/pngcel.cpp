@@ -5,6 +5,7 @@
 // are refused.  Every input is read and checked before the output is
 // written, and the output replaces its target only when complete.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -71,8 +72,9 @@ std::string side_fault(std::uint32_t width, std::uint32_t height)
 }
 
 // Reads the PNG `name` as one sprite or frame; `warn` tells whether to warn
-// of its transparent colour.
-ConvertResult read_frame(const std::string& name, Picture& frame, bool warn)
+// of its transparent colour.  Its palette goes to `palette` where given.
+ConvertResult read_frame(
+    const std::string& name, Picture& frame, bool warn, std::vector<Colour8>* palette = nullptr)
 {
     PngPicture picture;
     ConvertResult read = read_png(name, kSpriteLimit, picture);
@@ -86,6 +88,9 @@ ConvertResult read_frame(const std::string& name, Picture& frame, bool warn)
         frame.xsize = static_cast<int16_t>(picture.width);
         frame.ysize = static_cast<int16_t>(picture.height);
         frame.pixels = std::move(picture.pixels);
+        if (palette != nullptr) {
+            *palette = std::move(picture.palette);
+        }
     }
     return read;
 }
@@ -199,15 +204,54 @@ std::string size_fault(const Picture& frame, const Picture& first, const std::st
         + ": the frames differ in size";
 }
 
+std::string colour_text(const Colour8& c)
+{
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2])
+        + ")";
+}
+
+// Says on standard error when `frame` (read from `name`, with `palette`)
+// shows an index in another colour than the first frame's palette
+// `first` (of `first_name`) gives it: the indices pass unchanged, so the
+// animation shows that frame in the first one's colours.  Indices the frame
+// does not use are not compared.
+void warn_of_palette_change(const std::string& name, const Picture& frame,
+    const std::vector<Colour8>& palette, const std::string& first_name,
+    const std::vector<Colour8>& first)
+{
+    std::array<bool, 256> used {};
+    for (const std::uint8_t index : frame.pixels) {
+        used[index] = true;
+    }
+    for (std::size_t k = 0; k < used.size() && k < palette.size(); ++k) {
+        if (!used[k] || (k < first.size() && palette[k] == first[k])) {
+            continue;
+        }
+        const std::string there = k < first.size()
+            ? colour_text(first[k]) + " in " + first_name
+            : "not in " + first_name + "'s palette of " + std::to_string(first.size()) + " entries";
+        warn_about(name,
+            "index " + std::to_string(k) + " is " + colour_text(palette[k]) + " here but " + there
+                + ": the indices pass unchanged, so this frame will not show the colours "
+                  "it has here");
+        return;
+    }
+}
+
 ConvertResult numbered_to_animation(char** args, int)
 {
     std::vector<NumberedName> names;
     ConvertResult result = numbered_names(args[0], names);
     std::vector<Picture> frames(names.size());
+    std::vector<Colour8> first_palette;
+    std::vector<Colour8> palette;
     for (std::size_t i = 0; i < names.size() && result.ok(); ++i) {
-        result = read_frame(names[i].name, frames[i], i == 0); // the frames share a palette
+        result = read_frame(names[i].name, frames[i], i == 0, i == 0 ? &first_palette : &palette);
         if (result.ok()) {
             result = checked(names[i].name, size_fault(frames[i], frames[0], names[0].name));
+        }
+        if (result.ok() && i > 0) {
+            warn_of_palette_change(names[i].name, frames[i], palette, names[0].name, first_palette);
         }
     }
     if (result.ok()) {

@@ -13,13 +13,18 @@ const char* const kConvert = "/usr/bin/convert";
 
 // The helper script: argv[1] names the job.
 //   read PATH                     header line, palette, every frame's indices
-//   p PATH W H BITS SEED [CLEAR]  a P picture of random indices below 2**BITS,
+//   p PATH W H BITS SEED [CLEAR [PALSEED]]
+//                                 a P picture of random indices below 2**BITS,
 //                                 saved with that many bits a pixel (and
-//                                 index CLEAR transparent)
+//                                 index CLEAR transparent, none for "-"; the
+//                                 palette from PALSEED where given)
 //   rgb PATH W H COLOURS SEED     an RGB picture of COLOURS colours, none grey
 //   mode PATH MODE W H            a blank picture of PIL mode MODE
 //   plte PATH BITS ENTRIES        an indexed 8 x 1 PNG of BITS a pixel whose
 //                                 PLTE has ENTRIES entries, entry k (k, k, 255 - k)
+//   raw PATH PIXELS PLTE          an 8-bit indexed N x 1 PNG of the N indices
+//                                 PIXELS ("1,2,3"), its PLTE exactly the
+//                                 bytes PLTE ("r,g,b,r,g,b")
 const char* const kPilScript = R"(
 import random, struct, sys, zlib
 from PIL import Image, GifImagePlugin
@@ -42,9 +47,10 @@ elif job == 'p':
     rng = random.Random(seed)
     im = Image.new('P', (w, h))
     im.putdata([rng.randrange(1 << bits) for _ in range(w * h)])
-    im.putpalette([rng.randrange(256) for _ in range(3 << bits)])
+    palette_rng = random.Random(int(a[5])) if len(a) > 5 else rng
+    im.putpalette([palette_rng.randrange(256) for _ in range(3 << bits)])
     options = {'bits': bits} if bits < 8 else {}
-    if len(a) > 4:
+    if len(a) > 4 and a[4] != '-':
         options['transparency'] = int(a[4])
     im.save(path, **options)
 elif job == 'rgb':
@@ -65,6 +71,13 @@ elif job == 'plte':
     plte = b''.join(bytes([k % 256, k % 256, 255 - k % 256]) for k in range(entries))
     row = bytes([0]) + bytes([0x5A] * bits)  # 8 pixels of BITS each
     png += chunk(b'PLTE', plte) + chunk(b'IDAT', zlib.compress(row))
+    open(path, 'wb').write(png + chunk(b'IEND', b''))
+elif job == 'raw':
+    pixels, plte = bytes(map(int, a[0].split(','))), bytes(map(int, a[1].split(',')))
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', len(pixels), 1, 8, 3, 0, 0, 0))
+    png += chunk(b'PLTE', plte) + chunk(b'IDAT', zlib.compress(b'\0' + pixels))
     open(path, 'wb').write(png + chunk(b'IEND', b''))
 )";
 

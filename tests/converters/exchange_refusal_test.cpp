@@ -123,9 +123,9 @@ TEST_F(ExchangeRefusal, FramesThatDoNotMakeOneAnimation)
     expect_all_refused({
         {"sizes differ",
             [this] {
-                pil({"p", "walk_01.png", "20", "10", "8", "1"});
-                pil({"p", "walk_02.png", "20", "10", "8", "2"});
-                pil({"p", "walk_03.png", "21", "10", "8", "3"});
+                pil({"p", "walk_01.png", "20", "10", "8", "1", "-", "1"}); // one palette
+                pil({"p", "walk_02.png", "20", "10", "8", "2", "-", "1"});
+                pil({"p", "walk_03.png", "21", "10", "8", "3", "-", "1"});
             },
             "pngcel", {"reel", "walk_", "old.out"}, "walk_03.png",
             "is 21 x 10, but walk_01.png is 20 x 10: the frames differ in size"},

@@ -367,13 +367,52 @@ TEST_F(Exchange, NumberedPngsInTheOrderOfTheirNumbers)
         int seed = 3;
         for (const std::string& n : s.numbers) {
             const std::string name = s.prefix + n + ".png";
-            pil({"p", name, "20", "10", "8", std::to_string(seed++)});
+            pil({"p", name, "20", "10", "8", std::to_string(seed++), "-", "1"}); // one palette
             const Bytes record = sprite_record(20, 10, pil_read(name).frames.at(0));
             expected.insert(expected.end(), record.begin(), record.end());
         }
         put(s.prefix + "notes.txt", {}); // other files beside the frames are left alone
         ok("pngcel", {"reel", s.prefix, "out.ani"});
         EXPECT_EQ(get("out.ani"), expected) << s.prefix;
+    }
+}
+
+TEST_F(Exchange, AFrameWhoseIndicesChangeColourFromTheFirstFramesIsLinkedWithAWarning)
+{
+    const std::string first_palette = "0,0,0,10,10,10,20,20,20,30,30,30";
+    struct Case {
+        const char* what;
+        std::string palette; // of the second frame, which shows indices 1 and 2
+        std::string pixels;
+        std::string warning;
+    };
+    const std::string why
+        = ": the indices pass unchanged, so this frame will not show the colours it has here\n";
+    for (const Case& c : {
+             Case {"the same palette", first_palette, "1,2", ""},
+             Case {"another colour at an index it does not show",
+                 "0,0,0,10,10,10,20,20,20,99,99,99", "1,2", ""},
+             Case {"another colour at an index it shows", "0,0,0,10,10,10,21,20,20,30,30,30", "1,2",
+                 "pngcel: r2.png: warning: index 2 is (21, 20, 20) here but (20, 20, 20) in "
+                 "r1.png"
+                     + why},
+             Case {"an index past the first frame's palette", first_palette + ",40,40,40", "1,4",
+                 "pngcel: r2.png: warning: index 4 is (40, 40, 40) here but not in r1.png's "
+                 "palette of 4 entries"
+                     + why},
+         }) {
+        pil({"raw", "r1.png", "1,3", first_palette});
+        pil({"raw", "r2.png", c.pixels, c.palette});
+        const auto r = run("pngcel", {"reel", "r", "out.ani"});
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, c.warning) << c.what;
+        const Bytes pixels2 = c.pixels == "1,2" ? Bytes {1, 2} : Bytes {1, 4};
+        Bytes expected = {2, 0};
+        for (const Bytes& record :
+            {sprite_record(2, 1, Bytes {1, 3}), sprite_record(2, 1, pixels2)}) {
+            expected.insert(expected.end(), record.begin(), record.end());
+        }
+        EXPECT_EQ(get("out.ani"), expected) << c.what;
     }
 }
 

@@ -213,34 +213,26 @@ protected:
     struct Area {
         int left, top, width, height;
     };
-    // How many pixels of `area` on the X screen differ from `picture` (RGB,
-    // 640 x 480) shown at `scale`, centred, on black; retried for a while
-    // since a frame may still be on its way.
-    std::size_t differences(const std::vector<std::uint8_t>& picture, Area area, int scale)
+    // How many pixels of `area` on the X screen `right` refuses, given each
+    // one's place in the area and its RGB bytes; the screen is taken again
+    // for a while until none is refused, since a frame may still be on its
+    // way.
+    template <typename Right> std::size_t wrong_pixels(Area area, const Right& right)
     {
-        const int pic_left = (area.width - 640 * scale) / 2;
-        const int pic_top = (area.height - 480 * scale) / 2;
         std::size_t wrong = 0;
         for (int attempt = 0; attempt < 50; ++attempt) {
             const Picture shot
                 = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
             if (shot.width != 1600 || shot.height != 1200) {
-                return picture.size();
+                return static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
             }
             wrong = 0;
-            const std::uint8_t black[3] = {0, 0, 0};
             for (int y = 0; y < area.height; ++y) {
                 for (int xx = 0; xx < area.width; ++xx) {
-                    const int px = xx - pic_left;
-                    const int py = y - pic_top;
-                    const bool inside = px >= 0 && py >= 0 && px < 640 * scale && py < 480 * scale;
-                    const std::uint8_t* want = inside
-                        ? &picture[(static_cast<std::size_t>(py / scale) * 640 + px / scale) * 3]
-                        : black;
                     const std::size_t at
                         = (static_cast<std::size_t>(area.top + y) * shot.width + area.left + xx)
                         * 3;
-                    wrong += std::memcmp(&shot.rgb[at], want, 3) != 0;
+                    wrong += !right(xx, y, &shot.rgb[at]);
                 }
             }
             if (wrong == 0) {
@@ -251,50 +243,47 @@ protected:
         return wrong;
     }
 
+    // How many pixels of `area` on the X screen differ from `picture` (RGB,
+    // 640 x 480) shown at `scale`, centred, on black.
+    std::size_t differences(const std::vector<std::uint8_t>& picture, Area area, int scale)
+    {
+        const int pic_left = (area.width - 640 * scale) / 2;
+        const int pic_top = (area.height - 480 * scale) / 2;
+        return wrong_pixels(area, [&](int xx, int y, const std::uint8_t* shown) {
+            const std::uint8_t black[3] = {0, 0, 0};
+            const int px = xx - pic_left;
+            const int py = y - pic_top;
+            const bool inside = px >= 0 && py >= 0 && px < 640 * scale && py < 480 * scale;
+            const std::uint8_t* want = inside
+                ? &picture[(static_cast<std::size_t>(py / scale) * 640 + px / scale) * 3]
+                : black;
+            return std::memcmp(shown, want, 3) == 0;
+        });
+    }
+
     // How many pixels of `area` on the X screen are neither black around the
     // picture nor one of the four pixels of `picture` (RGB, 640 x 480) that
-    // they stand for, the picture shown at half its size, centred; retried
-    // for a while since a frame may still be on its way.
+    // they stand for, the picture shown at half its size, centred.
     std::size_t differences_halved(const std::vector<std::uint8_t>& picture, Area area)
     {
         const int pic_left = (area.width - 320) / 2;
         const int pic_top = (area.height - 240) / 2;
-        std::size_t wrong = 0;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const Picture shot
-                = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
-            if (shot.width != 1600 || shot.height != 1200) {
-                return picture.size();
+        return wrong_pixels(area, [&](int xx, int y, const std::uint8_t* shown) {
+            const int px = xx - pic_left;
+            const int py = y - pic_top;
+            if (px < 0 || py < 0 || px >= 320 || py >= 240) {
+                const std::uint8_t black[3] = {0, 0, 0};
+                return std::memcmp(shown, black, 3) == 0;
             }
-            wrong = 0;
-            for (int y = 0; y < area.height; ++y) {
-                for (int xx = 0; xx < area.width; ++xx) {
-                    const std::size_t at
-                        = (static_cast<std::size_t>(area.top + y) * shot.width + area.left + xx)
-                        * 3;
-                    const int px = xx - pic_left;
-                    const int py = y - pic_top;
-                    bool right = false;
-                    if (px >= 0 && py >= 0 && px < 320 && py < 240) {
-                        for (int k = 0; k < 4 && !right; ++k) {
-                            const std::size_t from
-                                = (static_cast<std::size_t>(py * 2 + k / 2) * 640 + px * 2 + k % 2)
-                                * 3;
-                            right = std::memcmp(&shot.rgb[at], &picture[from], 3) == 0;
-                        }
-                    } else {
-                        const std::uint8_t black[3] = {0, 0, 0};
-                        right = std::memcmp(&shot.rgb[at], black, 3) == 0;
-                    }
-                    wrong += !right;
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t from
+                    = (static_cast<std::size_t>(py * 2 + k / 2) * 640 + px * 2 + k % 2) * 3;
+                if (std::memcmp(shown, &picture[from], 3) == 0) {
+                    return true;
                 }
             }
-            if (wrong == 0) {
-                break;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return wrong;
+            return false;
+        });
     }
 
     testsupport::TempDir dir_;

@@ -189,16 +189,6 @@ void SdlView::present_with_renderer(const ScreenCopy& screen)
     SDL_RenderPresent(renderer_);
 }
 
-int SdlView::refresh_interval_ms() const
-{
-    SDL_DisplayMode mode {};
-    const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
-    if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0) {
-        return std::max(1, 1000 / mode.refresh_rate);
-    }
-    return 16;
-}
-
 void SdlView::close()
 {
     if (picture_ != nullptr) {

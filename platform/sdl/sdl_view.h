@@ -33,8 +33,6 @@ public:
     // Shows `screen`: its picture scaled by a whole number as large as fits
     // (nearest pixels), centred, the rest black.
     void present(const ScreenCopy& screen);
-    // The display's refresh interval in milliseconds (16 when unknown).
-    int refresh_interval_ms() const;
     // Closes the window and lets SDL go.
     void close();
 

@@ -204,6 +204,7 @@ std::string size_fault(const Picture& frame, const Picture& first, const std::st
         + ": the frames differ in size";
 }
 
+// "(r, g, b)" of the 8-bit colour `c`.
 std::string colour_text(const Colour8& c)
 {
     return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2])
@@ -211,10 +212,11 @@ std::string colour_text(const Colour8& c)
 }
 
 // Says on standard error when `frame` (read from `name`, with `palette`)
-// shows an index in another colour than the first frame's palette
-// `first` (of `first_name`) gives it: the indices pass unchanged, so the
-// animation shows that frame in the first one's colours.  Indices the frame
-// does not use are not compared.
+// shows an index in another colour than the first frame's palette `first`
+// (of `first_name`) gives it: the indices pass unchanged and an animation
+// is shown under one palette, so that frame's colours change.  Only the
+// first such index is named; indices the frame does not use are not
+// compared.
 void warn_of_palette_change(const std::string& name, const Picture& frame,
     const std::vector<Colour8>& palette, const std::string& first_name,
     const std::vector<Colour8>& first)

@@ -30,6 +30,8 @@ import random, struct, sys, zlib
 from PIL import Image, GifImagePlugin
 GifImagePlugin.LOADING_STRATEGY = GifImagePlugin.LoadingStrategy.RGB_AFTER_DIFFERENT_PALETTE_ONLY
 job, path, a = sys.argv[1], sys.argv[2], [x for x in sys.argv[3:]]
+def chunk(kind, data):  # one PNG chunk, written by hand
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
 if job == 'read':
     im = Image.open(path)
     n = getattr(im, 'n_frames', 1)
@@ -65,8 +67,6 @@ elif job == 'mode':
     Image.new(a[0], (int(a[1]), int(a[2]))).save(path)
 elif job == 'plte':
     bits, entries = int(a[0]), int(a[1])
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
     png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 8, 1, bits, 3, 0, 0, 0))
     plte = b''.join(bytes([k % 256, k % 256, 255 - k % 256]) for k in range(entries))
     row = bytes([0]) + bytes([0x5A] * bits)  # 8 pixels of BITS each
@@ -74,8 +74,6 @@ elif job == 'plte':
     open(path, 'wb').write(png + chunk(b'IEND', b''))
 elif job == 'raw':
     pixels, plte = bytes(map(int, a[0].split(','))), bytes(map(int, a[1].split(',')))
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
     png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', len(pixels), 1, 8, 3, 0, 0, 0))
     png += chunk(b'PLTE', plte) + chunk(b'IDAT', zlib.compress(b'\0' + pixels))
     open(path, 'wb').write(png + chunk(b'IEND', b''))

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace pc {
 namespace {
 
 char g_program[64] = "celkit";
+XErrorHandler g_next_error_handler = nullptr;
+bool g_errors_watched = false;
 
 // Xlib's handler for a lost connection; it must not return (Xlib would end
 // the process through exit, whose clean-up may wait on the program's
@@ -30,6 +33,19 @@ int on_connection_lost(Display*)
     std::_Exit(1);
 }
 
+// Xlib's handler for a failed request.  A wake-up SDL sends to its window
+// from the program's thread can reach the server after the window has
+// closed; that one is harmless and passes.  Every other error goes on to
+// the handler that was there before (SDL's, or Xlib's, which ends the
+// process).
+int on_request_failed(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+        return 0;
+    }
+    return g_next_error_handler != nullptr ? g_next_error_handler(display, error) : 0;
+}
+
 } // namespace
 
 void watch_x_connection(const char* program)
@@ -42,6 +58,13 @@ void watch_x_connection(const char* program)
     }
     std::snprintf(g_program, sizeof g_program, "%s", program);
     XSetIOErrorHandler(on_connection_lost);
+    // Once, before SDL's video starts: SDL puts its own handler in front of
+    // this one and hands it back when it ends, so it stays to the last
+    // request.
+    if (!g_errors_watched) {
+        g_errors_watched = true;
+        g_next_error_handler = XSetErrorHandler(on_request_failed);
+    }
 }
 
 } // namespace pc

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/dac.h"
+#include "platform/sdl/x_connection.h"
 #include "tests/display/hueview_screen.h"
 #include "tests/display/viewer_screen.h"
 #include "tests/support/paths.h"
@@ -691,6 +692,47 @@ TEST_F(RealWindow, LostXConnectionEndsTheProgram)
                       .find("hueview: lost the connection to the X display; stopped"),
             std::string::npos)
             << how << ": " << log_text(dir_ / "hueview.log");
+    }
+}
+
+// The program's thread wakes the window through X; the last wake-up can
+// reach the server after the window has closed.  That failed request must
+// not end the process, while every other failed request still does (Xlib's
+// own handler ends it with 1).
+TEST_F(RealWindow, OnlyAWakeUpToAClosedWindowIsLetPass)
+{
+    struct Case {
+        const char* request;
+        int status;
+    };
+    for (const Case& c : {Case {"send event", 0}, Case {"map window", 1}}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(STDERR_FILENO); // Xlib's report of the second case
+            Display* x = XOpenDisplay(display_.c_str());
+            if (x == nullptr) {
+                ::_exit(3);
+            }
+            pc::watch_x_connection("test");
+            const Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 8, 8, 0, 0, 0);
+            XDestroyWindow(x, gone);
+            if (std::string(c.request) == "send event") {
+                XEvent wake {};
+                wake.xclient.type = ClientMessage;
+                wake.xclient.window = gone;
+                wake.xclient.format = 32;
+                XSendEvent(x, gone, False, NoEventMask, &wake);
+            } else {
+                XMapWindow(x, gone);
+            }
+            XSync(x, False);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.request;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.request;
     }
 }
 

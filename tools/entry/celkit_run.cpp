@@ -24,10 +24,10 @@
 
 #include "fileio/outfile.h"
 #include "platform/emm.h"
+#include "platform/host/terminal_line.h"
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
 #include "platform/scancodes.h"
-#include "platform/terminal_line.h"
 #include "tools/front_door.h"
 #include "tools/programs.h"
 

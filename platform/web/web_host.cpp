@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dac.h"
 #include "platform/host/screen_files.h"
+#include "platform/host/usb_keys.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/scancodes.h"
@@ -35,6 +38,18 @@ void tell_page(PageEvent event)
 
 std::atomic<const std::uint8_t*> g_video {nullptr}; // set at the first mode set
 std::atomic<bool> g_graphics {false};
+HeldKeys g_held; // the page's keys (the browser's main thread only)
+
+// Queues what a key change of the page sends: presses at once, releases
+// after the program's turn, as the window sends them.
+void send_key_change(int usage, bool down)
+{
+    std::vector<std::uint8_t> bytes;
+    g_held.change(usage, down, bytes);
+    if (!bytes.empty()) {
+        (down ? keyboard_send : keyboard_send_after_turn)(bytes.data(), bytes.size());
+    }
+}
 
 class PageHost final : public Host {
 public:
@@ -91,8 +106,34 @@ EMSCRIPTEN_KEEPALIVE void celkit_web_send(const std::uint8_t* bytes, int count, 
     }
 }
 
+EMSCRIPTEN_KEEPALIVE void celkit_web_usb(int usage, int down)
+{
+    pc::send_key_change(usage, down != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void celkit_web_release_all()
+{
+    std::vector<std::uint8_t> bytes;
+    pc::g_held.release_all(bytes);
+    if (!bytes.empty()) {
+        pc::keyboard_send_after_turn(bytes.data(), bytes.size());
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE int celkit_web_key(const char* name, int down)
+{
+    const std::optional<pc::ScanKey> key = pc::scan_key_for(name);
+    if (!key) {
+        return 0;
+    }
+    const pc::ScanBytes bytes = down != 0 ? pc::make_bytes(*key) : pc::break_bytes(*key);
+    pc::keyboard_send(bytes.bytes, bytes.count);
+    return 1;
+}
+
 EMSCRIPTEN_KEEPALIVE void celkit_web_close()
 {
+    celkit_web_release_all();
     const pc::ScanBytes down = pc::make_bytes(pc::scan_key_for("esc").value());
     pc::keyboard_send(down.bytes, down.count);
     pc::keyboard_close();

@@ -23,6 +23,16 @@ extern "C" {
 // its break bytes, which wait until a polling program ran a turn with the
 // make (`after_turn` 1), as the window's do.
 void celkit_web_send(const std::uint8_t* bytes, int count, int after_turn);
+// The page's key with USB usage `usage` went down (`down` 1: its make
+// bytes, again on each repeat) or up (0: its break bytes, after the
+// program's turn); a key the PC has not is ignored.
+void celkit_web_usb(int usage, int down);
+// The page lost the keyboard: every key still down goes up.
+void celkit_web_release_all();
+// Presses (`down` 1) or releases (0) the key called `name` (a key name of
+// the key scripts: esc, _a or a, grey_up, ...), as a key script's press and
+// release do; 0 when no key has that name.
+int celkit_web_key(const char* name, int down);
 // The program's view was left or closed: Esc goes down and stays down, as
 // the window's close button does.
 void celkit_web_close();

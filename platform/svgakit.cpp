@@ -43,9 +43,9 @@ void select_bank(std::int16_t bank)
     // A negative bank turns into 32768 or more: one compare for both ends.
     const auto unsigned_bank = static_cast<std::uint16_t>(bank);
     if (unsigned_bank < kVideoBanks && g_video.memory) {
-        detail::g_kit.window = g_video.memory.get() + unsigned_bank * kBankBytes;
+        kit_internal::g_kit.window = g_video.memory.get() + unsigned_bank * kBankBytes;
     } else {
-        detail::g_kit.window = g_video.unmapped.get();
+        kit_internal::g_kit.window = g_video.unmapped.get();
     }
     // Told last, once the window shows the bank: a tail call, no frame.
     if (g_bank_observer != nullptr) [[unlikely]] {
@@ -55,7 +55,7 @@ void select_bank(std::int16_t bank)
 
 void clear_256()
 {
-    const std::int32_t first = detail::g_kit.page_first_bank;
+    const std::int32_t first = kit_internal::g_kit.page_first_bank;
     if (first >= 0 && first + kBanksPerPage <= static_cast<std::int32_t>(kVideoBanks)) {
         std::memset(g_video.memory.get() + static_cast<std::size_t>(first) * kBankBytes, 0,
             static_cast<std::size_t>(kBanksPerPage) * kBankBytes);
@@ -67,7 +67,7 @@ void clear_unset() { }
 
 } // namespace
 
-namespace detail {
+namespace kit_internal {
 
 KitState g_kit;
 
@@ -82,7 +82,7 @@ void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
     put_pixel_in_line(x, y, color);
 }
 
-} // namespace detail
+} // namespace kit_internal
 
 std::uint8_t* video_memory()
 {
@@ -122,9 +122,9 @@ std::int16_t setSuperVGAMode(std::int16_t mode)
         return 0;
     }
     initSuperVGA();
-    detail::g_kit.page_first_bank = 0;
+    kit_internal::g_kit.page_first_bank = 0;
     select_bank(0);
-    putPixel = detail::put_pixel_256;
+    putPixel = kit_internal::put_pixel_256;
     clear = clear_256;
     g_video.graphics = true;
     if (Host* h = host()) {
@@ -154,5 +154,5 @@ void setBank(std::int16_t bank)
 
 void setActivePage(std::int16_t page)
 {
-    pc::detail::g_kit.page_first_bank = std::int32_t {page} * pc::kBanksPerPage;
+    pc::kit_internal::g_kit.page_first_bank = std::int32_t {page} * pc::kBanksPerPage;
 }

@@ -31,8 +31,9 @@ Bytes distinct_palette_file();
 std::array<std::uint8_t, 3> shown_colour(const Bytes& pal, int k);
 
 // PIL's reading of a picture: its mode, size, transparent index (-1 for
-// none), the delay of its first frame (-1 for none), its palette as PIL
-// gives it (3 bytes an entry, no padding) and the indices of every frame.
+// none, -2 for a tRNS of partial alphas, which PIL keeps as a list), the
+// delay of its first frame (-1 for none), its palette as PIL gives it (3
+// bytes an entry, no padding) and the indices of every frame.
 struct PilReading {
     std::string mode;
     int width = 0;

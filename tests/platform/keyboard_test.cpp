@@ -8,6 +8,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct Typed {
     Bytes bytes;
     std::vector<int> keys; // what getch returns, in order
 };
+
+void PrintTo(const Typed& t, std::ostream* os)
+{
+    *os << t.name;
+}
 
 class BiosTranslation : public Keyboard, public ::testing::WithParamInterface<Typed> { };
 

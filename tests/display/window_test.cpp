@@ -4,11 +4,9 @@
 #ifdef CELKIT_HAVE_WINDOW
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 // Before Xlib, whose Status macro would rename a member here.
@@ -37,11 +35,11 @@
 #include "tests/support/tempdir.h"
 #include "tools/programs.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::BackgroundProcess;
+using testsupport::on_path;
 
 // Under AddressSanitizer, the system's display libraries (D-Bus, the GL
 // driver SDL loads and unloads) leave allocations of their own at exit;
@@ -51,105 +49,6 @@ std::string asan_options()
     const char* asan = std::getenv("ASAN_OPTIONS");
     return std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
 }
-
-// Where `tool` lies on PATH, or an empty path.
-std::filesystem::path on_path(const std::string& tool)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / tool;
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-// A process started in the background, ended (SIGKILL) if still running
-// when the object goes.
-class Background {
-public:
-    // Starts `argv` with `env` added to this process's environment; the
-    // child's fd 3 is `fd3` when given; output goes to `log`.
-    Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::filesystem::path& log, int fd3 = -1)
-    {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            bool replaced = name == "WAYLAND_DISPLAY";
-            for (const std::string& add : env) {
-                replaced = replaced || add.substr(0, add.find('=')) == name;
-            }
-            if (!replaced) {
-                environment.push_back(entry);
-            }
-        }
-        environment.insert(environment.end(), env.begin(), env.end());
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : environment) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(
-            &actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (fd3 >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-        }
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Background()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    // The exit status once it ended within `timeout` (-1 after a signal).
-    std::optional<int> wait(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!status_ && std::chrono::steady_clock::now() < deadline) {
-            int raw = 0;
-            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-            } else {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-        return status_;
-    }
-    void stop()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGTERM);
-            wait(5s);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 struct Picture {
     int width = 0;
@@ -186,12 +85,13 @@ protected:
         // Xvfb picks a free display itself and tells its number on fd 3.
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        xvfb_ = std::make_unique<Background>(
-            std::vector<std::string> {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
-                "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string> {}, dir_ / "xvfb.log", fds[1]);
+        testsupport::ProcessOptions options;
+        options.fd_3 = fds[1];
+        xvfb_ = std::make_unique<BackgroundProcess>(on_path("Xvfb"),
+            std::vector<std::string> {
+                "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+            dir_ / "xvfb.log", options);
         ::close(fds[1]);
-        ASSERT_TRUE(xvfb_->started());
         std::string number;
         pollfd pfd {fds[0], POLLIN, 0};
         char c = 0;
@@ -201,6 +101,20 @@ protected:
         ::close(fds[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
         display_ = ":" + number;
+    }
+
+    // Starts `program` of this build on the X server with `args`, in the
+    // test's folder; what it writes goes to <program>.log there.
+    BackgroundProcess start_on_display(
+        const std::string& program, const std::vector<std::string>& args)
+    {
+        testsupport::ProcessOptions options;
+        options.cwd = dir_.path();
+        options.environment
+            = {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", asan_options()}};
+        options.unset_environment = {"WAYLAND_DISPLAY"};
+        return BackgroundProcess(
+            testsupport::program_path(program), args, dir_ / (program + ".log"), options);
     }
 
     testsupport::ProcessResult x(const std::string& tool, const std::vector<std::string>& args)
@@ -288,7 +202,7 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    std::unique_ptr<Background> xvfb_;
+    std::unique_ptr<BackgroundProcess> xvfb_;
     std::string display_;
 };
 
@@ -339,10 +253,7 @@ TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
     ASSERT_EQ(ran.status, 0) << ran.err;
     const auto expected = displaytest::dump_rgb(testsupport::read_bytes(dir_ / "d.bin"));
 
-    Background hueview({testsupport::program_path("hueview").string(), pal},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "hueview.log");
-    ASSERT_TRUE(hueview.started());
+    BackgroundProcess hueview = start_on_display("hueview", {pal});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -495,13 +406,7 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     const PcxPicture picture = random_picture();
     std::string error;
     ASSERT_TRUE(pcx_write_file((dir_ / "pic.pcx").string(), picture, error)) << error;
-    Background grabcel({testsupport::program_path("grabcel").string(), "pic.pcx"},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "grabcel.log");
-    ASSERT_TRUE(grabcel.started());
-    // posix_spawn keeps the test's folder: name the file from there.
-    std::filesystem::copy_file(
-        dir_ / "pic.pcx", "pic.pcx", std::filesystem::copy_options::overwrite_existing);
+    BackgroundProcess grabcel = start_on_display("grabcel", {"pic.pcx"});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -550,9 +455,7 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     key({"Escape"});
     ASSERT_EQ(grabcel.wait(10s), std::optional<int>(0)) << log_text(dir_ / "grabcel.log");
 
-    const auto spr = testsupport::read_bytes("box.spr");
-    std::filesystem::remove("box.spr");
-    std::filesystem::remove("pic.pcx");
+    const auto spr = testsupport::read_bytes(dir_ / "box.spr");
     ASSERT_EQ(spr.size(), 4u + 52u * 56u);
     EXPECT_EQ(spr[0] | spr[1] << 8, 52);
     EXPECT_EQ(spr[2] | spr[3] << 8, 56);
@@ -584,12 +487,9 @@ TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
 {
     const PcxPicture picture = random_picture();
     std::string error;
-    ASSERT_TRUE(pcx_write_file("close.pcx", picture, error)) << error;
+    ASSERT_TRUE(pcx_write_file((dir_ / "close.pcx").string(), picture, error)) << error;
     for (bool in_dialogue : {false, true}) {
-        Background grabcel({testsupport::program_path("grabcel").string(), "close.pcx"},
-            {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-            dir_ / "grabcel.log");
-        ASSERT_TRUE(grabcel.started());
+        BackgroundProcess grabcel = start_on_display("grabcel", {"close.pcx"});
         const auto found
             = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
         ASSERT_EQ(found.status, 0) << found.err;
@@ -604,9 +504,8 @@ TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
         EXPECT_EQ(grabcel.wait(5s), std::optional<int>(0))
             << "grabcel did not end when its window closed; it wrote:\n"
             << log_text(dir_ / "grabcel.log");
-        EXPECT_FALSE(std::filesystem::exists("n.spr"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "n.spr"));
     }
-    std::filesystem::remove("close.pcx");
 }
 
 TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
@@ -619,10 +518,7 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
         "dump f0.bin\ntap space\ndump f1.bin\ntap space\ndump f2.bin\ntap esc\n");
     ASSERT_EQ(ran.status, 0) << ran.err;
 
-    Background reelrun({testsupport::program_path("reelrun").string(), ani, pal},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "reelrun.log");
-    ASSERT_TRUE(reelrun.started());
+    BackgroundProcess reelrun = start_on_display("reelrun", {ani, pal});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^reelrun "});
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -653,11 +549,7 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
 TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
 {
     testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
-    Background hueview(
-        {testsupport::program_path("hueview").string(), (dir_ / "test.pal").string()},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "hueview.log");
-    ASSERT_TRUE(hueview.started());
+    BackgroundProcess hueview = start_on_display("hueview", {(dir_ / "test.pal").string()});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
     ASSERT_EQ(found.status, 0) << found.err;
     ASSERT_TRUE(close_window(display_, found.out.substr(0, found.out.find('\n'))));
@@ -672,11 +564,7 @@ TEST_F(RealWindow, LostXConnectionEndsTheProgram)
 {
     testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
     for (const char* how : {"client killed", "server ended"}) {
-        Background hueview(
-            {testsupport::program_path("hueview").string(), (dir_ / "test.pal").string()},
-            {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-            dir_ / "hueview.log");
-        ASSERT_TRUE(hueview.started());
+        BackgroundProcess hueview = start_on_display("hueview", {(dir_ / "test.pal").string()});
         const auto found
             = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
         ASSERT_EQ(found.status, 0) << found.err;

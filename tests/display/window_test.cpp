@@ -17,7 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -289,20 +289,46 @@ TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
         << "its window is still there";
 }
 
-// CPU time (user and system) that process `pid` has used, in clock ticks.
-long cpu_ticks(pid_t pid)
+// Processor time (user and system, every thread) that process `pid` has
+// used, to the nanosecond; empty when its clock cannot be read.
+std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i >= 14) {
-            ticks += std::stol(field);
+    clockid_t clock {};
+    timespec used {};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) {
+        return {};
+    }
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// The processor time, in milliseconds, that process `pid` uses in the next
+// `span` of wall time; -1 when its clock cannot be read.
+double cpu_ms_in(pid_t pid, std::chrono::milliseconds span)
+{
+    const auto before = cpu_time(pid);
+    std::this_thread::sleep_for(span);
+    const auto after = cpu_time(pid);
+    if (!before || !after) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(*after - *before).count();
+}
+
+// Waits, up to `bound`, for a tenth of a second in which process `pid` uses
+// under 1 % of a processor: it has done with the keys sent before and waits.
+bool settles(pid_t pid, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const double used_ms = cpu_ms_in(pid, 100ms);
+        if (used_ms < 0) {
+            return false;
+        }
+        if (used_ms < 1) {
+            return true;
         }
     }
-    return ticks;
+    return false;
 }
 
 // A 640 x 480 picture of random pixels 1 to 255 (every 50 x 50 crop is found
@@ -343,6 +369,12 @@ std::pair<int, int> find_crop(
     return {-1, -1};
 }
 
+// The 8-bit colour channel `c` that index `index` of `p`'s palette shows.
+std::uint8_t shown_channel(const PcxPicture& p, std::uint8_t index, std::size_t c)
+{
+    return pc::dac_to_8bit(static_cast<std::uint8_t>(p.palette[index * 3u + c] >> 2));
+}
+
 // The picture as the window shows it, with the box drawn (outline inverted,
 // corners twice), as RGB.
 std::vector<std::uint8_t> shown_with_box(const PcxPicture& p, int bx, int by, int bw, int bh)
@@ -352,11 +384,52 @@ std::vector<std::uint8_t> shown_with_box(const PcxPicture& p, int bx, int by, in
     std::vector<std::uint8_t> rgb(page.size() * 3);
     for (std::size_t at = 0; at < page.size(); ++at) {
         for (std::size_t c = 0; c < 3; ++c) {
-            rgb[at * 3 + c]
-                = pc::dac_to_8bit(static_cast<std::uint8_t>(p.palette[page[at] * 3u + c] >> 2));
+            rgb[at * 3 + c] = shown_channel(p, page[at], c);
         }
     }
     return rgb;
+}
+
+// Whether `shot` shows rows `first_row` to `last_row` of `page` (640 x 480
+// indices in `p`'s palette) doubled, the page's corner at (left, top).
+bool shot_shows_rows(const Picture& shot, const PcxPicture& p, int left, int top,
+    const std::vector<std::uint8_t>& page, int first_row, int last_row)
+{
+    if (shot.width != 1600 || shot.height != 1200) {
+        return false;
+    }
+    for (int y = first_row * 2; y < (last_row + 1) * 2; ++y) {
+        for (int xx = 0; xx < 1280; ++xx) {
+            const std::uint8_t index = page[static_cast<std::size_t>(y / 2) * 640 + xx / 2];
+            const std::size_t at
+                = (static_cast<std::size_t>(top + y) * 1600 + static_cast<std::size_t>(left + xx))
+                * 3;
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (shot.rgb[at + c] != shown_channel(p, index, c)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Takes the X screen of `display` again and again, for up to 10 s, until
+// `seen` accepts a shot; whether it did.
+bool screen_comes_to(const std::string& display, const std::function<bool(const Picture&)>& seen)
+{
+    testsupport::ProcessOptions options;
+    options.environment = {{"DISPLAY", display}};
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (seen(parse_ppm(testsupport::run_process(
+                on_path("import"), {"-window", "root", "-depth", "8", "ppm:-"}, options)
+                               .out))) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 // Waits (up to 10 s) until the window at (left, top), shown at 2x, has
@@ -367,34 +440,29 @@ bool top_row_shows(
 {
     std::vector<std::uint8_t> page(640u * 480u, 0);
     displaytest::draw_console_text(page, 1, 1, text);
-    const auto colour = [&p](std::uint8_t index, int c) {
-        return pc::dac_to_8bit(static_cast<std::uint8_t>(
-            p.palette[static_cast<std::size_t>(index) * 3 + static_cast<std::size_t>(c)] >> 2));
-    };
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        testsupport::ProcessOptions options;
-        options.environment = {{"DISPLAY", display}};
-        const Picture shot = parse_ppm(testsupport::run_process(
-            on_path("import"), {"-window", "root", "-depth", "8", "ppm:-"}, options)
-                                           .out);
-        bool same = shot.width == 1600;
-        for (int y = 0; y < 32 && same; ++y) {
-            for (int xx = 0; xx < 1280 && same; ++xx) {
-                const std::uint8_t index = page[static_cast<std::size_t>(y / 2) * 640 + xx / 2];
-                const std::size_t at = (static_cast<std::size_t>(top + y) * 1600
-                                           + static_cast<std::size_t>(left + xx))
-                    * 3;
-                for (int c = 0; c < 3; ++c) {
-                    same = same && shot.rgb[at + static_cast<std::size_t>(c)] == colour(index, c);
-                }
+    return screen_comes_to(display,
+        [&](const Picture& shot) { return shot_shows_rows(shot, p, left, top, page, 0, 15); });
+}
+
+// Waits (up to 10 s) until the window at (left, top), shown at 2x, shows the
+// rows of grabcel's 50 x 50 box at (x, by) over `p` for an x of at least
+// `least_x` (on grabcel's steps of 5 from 0); that x, or -1.
+int box_reaches(
+    const std::string& display, const PcxPicture& p, int left, int top, int least_x, int by)
+{
+    int found = -1;
+    screen_comes_to(display, [&](const Picture& shot) {
+        for (int bx = least_x; bx + 50 <= 640; bx += 5) {
+            std::vector<std::uint8_t> page = p.pixels;
+            testsupport::xor_box_outline(page, bx, by, 50, 50);
+            if (shot_shows_rows(shot, p, left, top, page, by, by + 49)) {
+                found = bx;
+                return true;
             }
         }
-        if (same) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+        return false;
+    });
+    return found;
 }
 
 // grabcel in a real window with real key events: arrows alone, held with
@@ -422,18 +490,23 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     };
     key({"Down", "Down", "Right"}); // (5, 10)
     EXPECT_EQ(x("xdotool", {"keydown", "Right"}).status, 0);
-    std::this_thread::sleep_for(1200ms); // the X server repeats it
+    // Held until the X server's repeat has moved the box past the press's
+    // step: at least to x 15.
+    EXPECT_GE(box_reaches(display_, picture, left, top, 15, 10), 15)
+        << "the held arrow never repeated";
     EXPECT_EQ(x("xdotool", {"keyup", "Right"}).status, 0);
     key({"shift+Right", "shift+Right", "shift+Down"}); // 52 x 51
     key({"ctrl+Down"}); // 52 x 56
     key({"Shift_R+Up", "Shift_R+Left"}); // y 9, x one less
 
-    // Waiting for keys: no CPU time, and the window shows the box.
-    std::this_thread::sleep_for(300ms);
-    const long before = cpu_ticks(grabcel.pid());
-    std::this_thread::sleep_for(3s);
-    const long used = cpu_ticks(grabcel.pid()) - before;
-    EXPECT_LE(used, 3) << "clock ticks used in 3 s of waiting (1 % is 3)";
+    // Waiting for keys: no CPU time, and the window shows the box.  Once
+    // the last key is dealt with, 3 s of waiting are measured to the
+    // nanosecond; a window still looking 30 times a second would use some
+    // milliseconds of them.
+    EXPECT_TRUE(settles(grabcel.pid(), 3s)) << "grabcel kept working after the last key";
+    const double used_ms = cpu_ms_in(grabcel.pid(), 3s);
+    EXPECT_GE(used_ms, 0) << "grabcel's processor clock cannot be read";
+    EXPECT_LE(used_ms, 3) << "milliseconds of processor time in 3 s of waiting (0.1 % is 3)";
     const Picture idle_shot
         = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
 
@@ -498,7 +571,10 @@ TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
             ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
             EXPECT_EQ(
                 x("xdotool", {"key", "--delay", "30", "Return", "y", "Return", "n"}).status, 0);
-            std::this_thread::sleep_for(300ms);
+            const std::string shell = x("xdotool", {"getwindowgeometry", "--shell", window}).out;
+            EXPECT_TRUE(top_row_shows(display_, picture, geometry_value(shell, "X"),
+                geometry_value(shell, "Y"), "Filename:n"))
+                << "the dialogue never showed the name typed";
         }
         ASSERT_TRUE(close_window(display_, window));
         EXPECT_EQ(grabcel.wait(5s), std::optional<int>(0))
@@ -534,12 +610,12 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
             << "the window after " << presses << " Space presses differs from the dump";
     }
 
-    // Nothing happens without a key: the program and its window sleep.  Two
-    // seconds allow 200 ticks; under 1 % is at most 2.
-    std::this_thread::sleep_for(1s); // the window drops to its idle rate
-    const long before = cpu_ticks(reelrun.pid());
-    std::this_thread::sleep_for(2s);
-    EXPECT_LE(cpu_ticks(reelrun.pid()) - before, 2) << "processor time while idle";
+    // Nothing happens without a key: the program and its window sleep.  Once
+    // the last press is dealt with, 2 s are measured; 0.1 % of them is 2 ms.
+    EXPECT_TRUE(settles(reelrun.pid(), 3s)) << "reelrun kept working after the last press";
+    const double used_ms = cpu_ms_in(reelrun.pid(), 2s);
+    EXPECT_GE(used_ms, 0) << "reelrun's processor clock cannot be read";
+    EXPECT_LE(used_ms, 2) << "milliseconds of processor time while idle";
 
     EXPECT_EQ(x("xdotool", {"key", "Escape"}).status, 0);
     EXPECT_EQ(reelrun.wait(10s), std::optional<int>(0)) << "reelrun did not end on Esc; it wrote:\n"

@@ -290,18 +290,25 @@ TEST_F(Grabcel, UsageNeverTouchesTheDisplay)
 }
 
 // The same script gives the same screens on every run, however busy the
-// machine: every dump is taken when the program has settled.
+// machine: every dump is taken when the program has settled.  The runs
+// start once a thread spins on every core.
 TEST_F(Grabcel, SameScreensEveryRunUnderLoad)
 {
     std::atomic<bool> stop {false};
+    std::atomic<unsigned> spinning {0};
     std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-        load.emplace_back([&stop] {
+    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threads; ++i) {
+        load.emplace_back([&stop, &spinning] {
+            spinning.fetch_add(1);
             volatile unsigned long spin = 0;
             while (!stop.load(std::memory_order_relaxed)) {
                 spin = spin + 1;
             }
         });
+    }
+    while (spinning.load() < threads) {
+        std::this_thread::yield();
     }
     std::vector<Bytes> firsts;
     for (int run_number = 0; run_number < 20; ++run_number) {

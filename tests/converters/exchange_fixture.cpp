@@ -5,7 +5,7 @@
 
 #include "platform/dac.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const char* const kPython = "/usr/bin/python3";
@@ -137,9 +137,9 @@ std::string ExchangeTest::pil(const std::vector<std::string>& args)
 {
     std::vector<std::string> all = {"-c", kPilScript};
     all.insert(all.end(), args.begin(), args.end());
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir.path();
-    const auto r = testsupport::run_process(kPython, all, options);
+    const auto r = run_process(kPython, all, options);
     EXPECT_EQ(r.status, 0) << "PIL " << args[0] << ": " << r.err;
     return r.out;
 }
@@ -174,24 +174,23 @@ PilReading ExchangeTest::pil_read(const std::string& name)
 
 Bytes ExchangeTest::magick_rgba(const std::string& name)
 {
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir.path();
-    const auto r
-        = testsupport::run_process(kConvert, {name, "-coalesce", "-depth", "8", "rgba:-"}, options);
+    const auto r = run_process(kConvert, {name, "-coalesce", "-depth", "8", "rgba:-"}, options);
     EXPECT_EQ(r.status, 0) << "ImageMagick: " << r.err;
     return Bytes(r.out.begin(), r.out.end());
 }
 
 void ExchangeTest::magick(const std::vector<std::string>& args)
 {
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir.path();
-    const auto r = testsupport::run_process(kConvert, args, options);
+    const auto r = run_process(kConvert, args, options);
     EXPECT_EQ(r.status, 0) << "ImageMagick: " << r.err;
 }
 
-void ExchangeTest::expect_refused(const testsupport::ProcessResult& r,
-    const std::vector<std::string>& before, const std::string& file, const std::string& what)
+void ExchangeTest::expect_refused(const ProcessResult& r, const std::vector<std::string>& before,
+    const std::string& file, const std::string& what)
 {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(": " + file + ": "), std::string::npos) << r.err;
@@ -200,4 +199,4 @@ void ExchangeTest::expect_refused(const testsupport::ProcessResult& r,
     EXPECT_EQ(dir.names(), before) << r.err;
 }
 
-} // namespace convtest
+} // namespace celkit::test

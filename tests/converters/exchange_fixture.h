@@ -9,7 +9,7 @@
 
 #include "tests/converters/converter_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 
 // A picture of indices: a sprite, or one frame.
 struct Frame {
@@ -59,8 +59,8 @@ protected:
     // Expects a refused run: status 1, one line on stderr naming `file`
     // and containing `what`, and the folder's names just as `before` (no
     // output made, no temporary file left).
-    void expect_refused(const testsupport::ProcessResult& r, const std::vector<std::string>& before,
+    void expect_refused(const ProcessResult& r, const std::vector<std::string>& before,
         const std::string& file, const std::string& what);
 };
 
-} // namespace convtest
+} // namespace celkit::test

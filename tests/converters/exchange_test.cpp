@@ -4,7 +4,7 @@
 
 #include "svga/pcx2mem.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 class Exchange : public ExchangeTest {
@@ -428,4 +428,4 @@ TEST_F(Exchange, AFrameWhoseIndicesChangeColourFromTheFirstFramesIsLinkedWithAWa
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

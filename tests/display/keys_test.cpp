@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_keys.h"
 #endif
 
+namespace celkit::test {
 namespace {
 
 std::vector<int> bytes_of(pc::ScanBytes b)
@@ -216,3 +217,4 @@ TEST(WindowKeys, RepeatsSendMakeAgainAndLosingFocusReleasesWhatIsHeld)
 #endif
 
 } // namespace
+} // namespace celkit::test

@@ -35,11 +35,10 @@
 #include "tests/support/tempdir.h"
 #include "tools/programs.h"
 
+namespace celkit::test {
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::BackgroundProcess;
-using testsupport::on_path;
 
 // Under AddressSanitizer, the system's display libraries (D-Bus, the GL
 // driver SDL loads and unloads) leave allocations of their own at exit;
@@ -85,7 +84,7 @@ protected:
         // Xvfb picks a free display itself and tells its number on fd 3.
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.fd_3 = fds[1];
         xvfb_ = std::make_unique<BackgroundProcess>(on_path("Xvfb"),
             std::vector<std::string> {
@@ -108,21 +107,20 @@ protected:
     BackgroundProcess start_on_display(
         const std::string& program, const std::vector<std::string>& args)
     {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.cwd = dir_.path();
         options.environment
             = {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", asan_options()}};
         options.unset_environment = {"WAYLAND_DISPLAY"};
-        return BackgroundProcess(
-            testsupport::program_path(program), args, dir_ / (program + ".log"), options);
+        return BackgroundProcess(program_path(program), args, dir_ / (program + ".log"), options);
     }
 
-    testsupport::ProcessResult x(const std::string& tool, const std::vector<std::string>& args)
+    ProcessResult x(const std::string& tool, const std::vector<std::string>& args)
     {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.environment = {{"DISPLAY", display_}};
         options.timeout = 20s;
-        return testsupport::run_process(on_path(tool), args, options);
+        return run_process(on_path(tool), args, options);
     }
 
     struct Area {
@@ -201,14 +199,14 @@ protected:
         });
     }
 
-    testsupport::TempDir dir_;
+    TempDir dir_;
     std::unique_ptr<BackgroundProcess> xvfb_;
     std::string display_;
 };
 
 std::string log_text(const std::filesystem::path& path)
 {
-    const auto bytes = testsupport::read_bytes(path);
+    const auto bytes = read_bytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -241,17 +239,17 @@ int geometry_value(const std::string& shell, const std::string& name)
 
 TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
 {
-    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    write_bytes(dir_ / "test.pal", test_palette());
     const std::string pal = (dir_ / "test.pal").string();
 
     // The screen the window must show, from the headless runner.
-    testsupport::write_bytes(dir_ / "keys.txt", {'t', 'a', 'p', ' ', '_', 'q', '\n'});
-    testsupport::ProcessOptions headless;
+    write_bytes(dir_ / "keys.txt", {'t', 'a', 'p', ' ', '_', 'q', '\n'});
+    ProcessOptions headless;
     headless.cwd = dir_.path();
-    const auto ran = testsupport::run_process(testsupport::program_path("celkit-run"),
+    const auto ran = run_process(program_path("celkit-run"),
         {"--keys", "keys.txt", "--dump", "d.bin", "hueview", "test.pal"}, headless);
     ASSERT_EQ(ran.status, 0) << ran.err;
-    const auto expected = displaytest::dump_rgb(testsupport::read_bytes(dir_ / "d.bin"));
+    const auto expected = dump_rgb(read_bytes(dir_ / "d.bin"));
 
     BackgroundProcess hueview = start_on_display("hueview", {pal});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
@@ -380,7 +378,7 @@ std::uint8_t shown_channel(const PcxPicture& p, std::uint8_t index, std::size_t 
 std::vector<std::uint8_t> shown_with_box(const PcxPicture& p, int bx, int by, int bw, int bh)
 {
     std::vector<std::uint8_t> page = p.pixels;
-    testsupport::xor_box_outline(page, bx, by, bw, bh);
+    xor_box_outline(page, bx, by, bw, bh);
     std::vector<std::uint8_t> rgb(page.size() * 3);
     for (std::size_t at = 0; at < page.size(); ++at) {
         for (std::size_t c = 0; c < 3; ++c) {
@@ -418,13 +416,13 @@ bool shot_shows_rows(const Picture& shot, const PcxPicture& p, int left, int top
 // `seen` accepts a shot; whether it did.
 bool screen_comes_to(const std::string& display, const std::function<bool(const Picture&)>& seen)
 {
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.environment = {{"DISPLAY", display}};
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (seen(parse_ppm(testsupport::run_process(
-                on_path("import"), {"-window", "root", "-depth", "8", "ppm:-"}, options)
-                               .out))) {
+        if (seen(parse_ppm(
+                run_process(on_path("import"), {"-window", "root", "-depth", "8", "ppm:-"}, options)
+                    .out))) {
             return true;
         }
         std::this_thread::sleep_for(50ms);
@@ -439,7 +437,7 @@ bool top_row_shows(
     const std::string& display, const PcxPicture& p, int left, int top, const std::string& text)
 {
     std::vector<std::uint8_t> page(640u * 480u, 0);
-    displaytest::draw_console_text(page, 1, 1, text);
+    draw_console_text(page, 1, 1, text);
     return screen_comes_to(display,
         [&](const Picture& shot) { return shot_shows_rows(shot, p, left, top, page, 0, 15); });
 }
@@ -454,7 +452,7 @@ int box_reaches(
     screen_comes_to(display, [&](const Picture& shot) {
         for (int bx = least_x; bx + 50 <= 640; bx += 5) {
             std::vector<std::uint8_t> page = p.pixels;
-            testsupport::xor_box_outline(page, bx, by, 50, 50);
+            xor_box_outline(page, bx, by, 50, 50);
             if (shot_shows_rows(shot, p, left, top, page, by, by + 49)) {
                 found = bx;
                 return true;
@@ -528,7 +526,7 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     key({"Escape"});
     ASSERT_EQ(grabcel.wait(10s), std::optional<int>(0)) << log_text(dir_ / "grabcel.log");
 
-    const auto spr = testsupport::read_bytes(dir_ / "box.spr");
+    const auto spr = read_bytes(dir_ / "box.spr");
     ASSERT_EQ(spr.size(), 4u + 52u * 56u);
     EXPECT_EQ(spr[0] | spr[1] << 8, 52);
     EXPECT_EQ(spr[2] | spr[3] << 8, 56);
@@ -586,7 +584,7 @@ TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
 
 TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
 {
-    const displaytest::ViewerFolder art;
+    const ViewerFolder art;
     const std::string ani = (art.path() / "walk.ani").string();
     const std::string pal = (art.path() / "game.pal").string();
     // The screens the window must show, from the headless runner.
@@ -606,7 +604,7 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
             ASSERT_EQ(x("xdotool", {"key", "space"}).status, 0);
         }
         const auto dump = art.file("f" + std::to_string(presses) + ".bin");
-        EXPECT_EQ(differences(displaytest::dump_rgb(dump), area, 2), 0u)
+        EXPECT_EQ(differences(dump_rgb(dump), area, 2), 0u)
             << "the window after " << presses << " Space presses differs from the dump";
     }
 
@@ -624,7 +622,7 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
 
 TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
 {
-    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    write_bytes(dir_ / "test.pal", test_palette());
     BackgroundProcess hueview = start_on_display("hueview", {(dir_ / "test.pal").string()});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
     ASSERT_EQ(found.status, 0) << found.err;
@@ -638,7 +636,7 @@ TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
 // and says why: no thread of it may keep the process alive.
 TEST_F(RealWindow, LostXConnectionEndsTheProgram)
 {
-    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    write_bytes(dir_ / "test.pal", test_palette());
     for (const char* how : {"client killed", "server ended"}) {
         BackgroundProcess hueview = start_on_display("hueview", {(dir_ / "test.pal").string()});
         const auto found
@@ -702,17 +700,16 @@ TEST_F(RealWindow, OnlyAWakeUpToAClosedWindowIsLetPass)
 
 TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "test.pal", displaytest::test_palette());
-    testsupport::ProcessOptions options;
+    TempDir dir;
+    write_bytes(dir / "test.pal", test_palette());
+    ProcessOptions options;
     options.environment
         = {{"DISPLAY", ":65000"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}};
-    const auto r = testsupport::run_process(
-        testsupport::program_path("hueview"), {(dir / "test.pal").string()}, options);
+    const auto r = run_process(program_path("hueview"), {(dir / "test.pal").string()}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("hueview: no display to open a window on"), std::string::npos) << r.err;
     // The usage text needs no display at all.
-    const auto usage = testsupport::run_process(testsupport::program_path("hueview"), {}, options);
+    const auto usage = run_process(program_path("hueview"), {}, options);
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.err, "");
     EXPECT_NE(usage.out.find("Usage:hueview <palfile>"), std::string::npos);
@@ -721,16 +718,17 @@ TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
 TEST(NoDisplay, OnlyTheGraphicalProgramsLinkTheWindowLibrary)
 {
     for (const celkit::ProgramInfo& p : celkit::programs()) {
-        const auto bytes = testsupport::read_bytes(testsupport::program_path(p.name));
+        const auto bytes = read_bytes(program_path(p.name));
         ASSERT_FALSE(bytes.empty()) << p.name;
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         EXPECT_EQ(text.find("libSDL2") != std::string_view::npos, p.graphical) << p.name;
     }
-    const auto runner = testsupport::read_bytes(testsupport::program_path("celkit-run"));
+    const auto runner = read_bytes(program_path("celkit-run"));
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(runner.data()), runner.size())
                   .find("libSDL2"),
         std::string_view::npos);
 }
 
 } // namespace
+} // namespace celkit::test
 #endif

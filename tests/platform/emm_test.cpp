@@ -11,6 +11,7 @@
 #include "platform/real_memory.h"
 #include "platform/runtime.h"
 
+namespace celkit::test {
 namespace {
 
 using pc::EmsMapping;
@@ -168,3 +169,4 @@ TEST(ManagerDetection, VectorAndNameComeAndGoWithTheManager)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
+namespace celkit::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -306,3 +307,4 @@ TEST(KeyboardWithoutHost, GetchOnAnEmptyBufferDoesNotHang)
 }
 
 } // namespace
+} // namespace celkit::test

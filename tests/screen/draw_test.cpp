@@ -10,10 +10,9 @@
 #include "svga/extsvga_draw.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
 
-using celkit::test::Pixel;
-using celkit::test::ScreenTest;
 using Pixels = std::vector<Pixel>;
 
 // Every pixel of columns x0..x1 and rows y0..y1, row after row.
@@ -278,3 +277,4 @@ TEST_F(ScreenTest, Pages)
 }
 
 } // namespace
+} // namespace celkit::test

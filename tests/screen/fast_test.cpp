@@ -12,9 +12,9 @@
 #include "svga/fast.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
 
-using celkit::test::ScreenTest;
 using Banks = std::vector<std::int16_t>;
 
 struct Rect {
@@ -243,3 +243,4 @@ TEST(SpritePutAndXorPut, MatchTheByteLoopAtEveryLength)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -8,9 +8,8 @@
 #include "svga/extsvga_draw.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
-
-using celkit::test::ScreenTest;
 
 TEST_F(ScreenTest, PutPixelSwitchesBankOnlyWhenItDiffers)
 {
@@ -141,3 +140,4 @@ TEST(Kit, ModesAndVideoMemory)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace testsupport {
+namespace celkit::test {
 
 namespace {
 
@@ -307,4 +307,4 @@ void BackgroundProcess::stop()
     }
 }
 
-} // namespace testsupport
+} // namespace celkit::test

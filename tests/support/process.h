@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+namespace celkit::test {
 
 struct ProcessOptions {
     std::filesystem::path cwd; // empty: the test's own
@@ -75,4 +75,4 @@ private:
     std::optional<int> status_;
 };
 
-} // namespace testsupport
+} // namespace celkit::test

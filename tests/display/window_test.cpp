@@ -504,7 +504,7 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     EXPECT_TRUE(settles(grabcel.pid(), 3s)) << "grabcel kept working after the last key";
     const double used_ms = cpu_ms_in(grabcel.pid(), 3s);
     EXPECT_GE(used_ms, 0) << "grabcel's processor clock cannot be read";
-    EXPECT_LE(used_ms, 3) << "milliseconds of processor time in 3 s of waiting (0.1 % is 3)";
+    EXPECT_LE(used_ms, 6) << "milliseconds of processor time in 3 s of waiting (0.2 % is 6)";
     const Picture idle_shot
         = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
 
@@ -609,11 +609,12 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
     }
 
     // Nothing happens without a key: the program and its window sleep.  Once
-    // the last press is dealt with, 2 s are measured; 0.1 % of them is 2 ms.
+    // the last press is dealt with, 2 s are measured; 0.2 % of them is 4 ms
+    // (a thread-sanitized build's own thread uses about 0.5 ms a second).
     EXPECT_TRUE(settles(reelrun.pid(), 3s)) << "reelrun kept working after the last press";
     const double used_ms = cpu_ms_in(reelrun.pid(), 2s);
     EXPECT_GE(used_ms, 0) << "reelrun's processor clock cannot be read";
-    EXPECT_LE(used_ms, 2) << "milliseconds of processor time while idle";
+    EXPECT_LE(used_ms, 4) << "milliseconds of processor time while idle";
 
     EXPECT_EQ(x("xdotool", {"key", "Escape"}).status, 0);
     EXPECT_EQ(reelrun.wait(10s), std::optional<int>(0)) << "reelrun did not end on Esc; it wrote:\n"

@@ -88,7 +88,7 @@ TEST_F(ScreenTest, OffScreenPixelLandsAtItsAddress)
     struct Case {
         std::int16_t x, y;
         int page;
-        std::vector<celkit::test::Pixel> lit; // on that page
+        std::vector<Pixel> lit; // on that page
     };
     const std::vector<Case> cases = {
         {640, -1, 0, {{0, 0}}}, // -640 + 640 = 0

@@ -6,9 +6,16 @@
 
 #include <cstdint>
 
-// The interrupt vector table: vector 9 holds a routine of the program (the
-// keyboard interrupt); the others hold far addresses in the emulated first
-// megabyte (platform/real_memory.h), read and set through interrupt 21h.
+// The interrupt vector table: one table of 256 far addresses at 0000:0000
+// of the emulated first megabyte, which interrupt 21h functions 25h / 35h
+// read and set too (see int86x).  Every routine stands at a far address of
+// its own, so a vector read either way can be set back either way: getvect
+// gives the routine the vector leads to (nullptr for 0000:0000; for an
+// address set through interrupt 21h that holds no routine, a stand-in that
+// does nothing when called); setvect(v, nullptr) sets 0000:0000.  Vectors
+// outside 0 .. 255 read as nullptr and are not set.  At start vector 9
+// leads to the BIOS keyboard routine and the others to 0000:0000, but 67h
+// while the expanded-memory manager is installed.
 using InterruptRoutine = void (*)();
 InterruptRoutine getvect(int vector);
 void setvect(int vector, InterruptRoutine routine);

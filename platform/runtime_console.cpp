@@ -1,4 +1,4 @@
-// The console: the run-time library's gotoxy, printf and scanf.  On the
+// The console of the run-time library: gotoxy, printf and scanf.  On the
 // graphics screen the text is drawn into page 0 cell by cell, as the video
 // BIOS writes characters in a graphics mode; in text mode the terminal is
 // used.  Program thread only.
@@ -229,12 +229,6 @@ void gotoxy(int col, int row)
 }
 
 namespace rtl {
-
-int atexit(void (*func)())
-{
-    pc::at_program_end(func);
-    return 0;
-}
 
 int printf(const char* format, ...)
 {

@@ -47,8 +47,7 @@ void ems_entry() { }
 
 // The stand-in routine `k`: the argument keeps each one's code, and so its
 // address, apart from the others'.
-template <std::size_t k>
-void foreign_routine()
+template <std::size_t k> void foreign_routine()
 {
     run_foreign_code(k);
 }
@@ -107,8 +106,8 @@ public:
         if (const Routine* known = find(same)) {
             return known->address; // given one meanwhile
         }
-        const FarAddress address {kProgramCodeSegment,
-            static_cast<std::uint16_t>(programs_ * kProgramRoutineBytes)};
+        const FarAddress address {
+            kProgramCodeSegment, static_cast<std::uint16_t>(programs_ * kProgramRoutineBytes)};
         ++programs_;
         add(routine, address);
         return address;
@@ -131,8 +130,7 @@ public:
     }
 
 private:
-    template <typename Match>
-    const Routine* find(Match match) const
+    template <typename Match> const Routine* find(Match match) const
     {
         const std::size_t n = count_.load(std::memory_order_acquire);
         const auto end = routines_.begin() + static_cast<std::ptrdiff_t>(n);

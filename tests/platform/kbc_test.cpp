@@ -346,8 +346,7 @@ TEST_F(Kbc, ABreakForAfterTheTurnLetsTheLoopSeeThePress)
 }
 
 // Waits until `done` holds, at most `limit`; true when it held.
-template <typename Done>
-bool wait_until(Done done, std::chrono::microseconds limit)
+template <typename Done> bool wait_until(Done done, std::chrono::microseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

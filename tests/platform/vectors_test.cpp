@@ -4,11 +4,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 
 #include "platform/emm.h"
 #include "platform/keyboard.h"
 #include "platform/real_memory.h"
 #include "platform/runtime.h"
+
+namespace pc {
+
+void PrintTo(const FarAddress& a, std::ostream* os)
+{
+    *os << std::hex << a.segment << ':' << a.offset;
+}
+
+} // namespace pc
 
 namespace {
 
@@ -122,6 +132,7 @@ TEST_F(Vectors, Function25hSetsWhatGetvectReads)
 // The keyboard delivers through whatever vector 9 holds, however it was set.
 TEST_F(Vectors, KeyboardFollowsVector9SetThroughFunction25h)
 {
+    g_calls = 0;
     const pc::FarAddress bios = dos_get(9);
     setvect(kSpare, &counting_routine);
     dos_set(9, dos_get(kSpare));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/dac.h"
 #include "platform/machine.h"
 
 std::int16_t curBank = 0;
@@ -126,6 +127,7 @@ std::int16_t setSuperVGAMode(std::int16_t mode)
     select_bank(0);
     putPixel = detail::put_pixel_256;
     clear = clear_256;
+    dac_load_bios_default();
     g_video.graphics = true;
     if (Host* h = host()) {
         h->on_mode_set();

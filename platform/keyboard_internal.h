@@ -62,6 +62,11 @@ bool in_vector9_routine();
 // Call without holding the lock.
 void tell_host_waiting(bool waiting);
 
+// Drops the scan code that getch holds for its next call after giving the 0
+// of an extended key, when its caller did not read it.  For console line
+// input: the rest of a key that a getch caller took is not typed text.
+void drop_pending_scan();
+
 // The byte being delivered, as inportb(0x60) shows it.
 std::uint8_t keyboard_latch();
 

@@ -29,7 +29,9 @@ void disable();
 void enable();
 
 // Console input: waits for one key from the BIOS buffer, no echo.  Extended
-// keys give 0 first, then their scan code.
+// keys give 0 first, then their scan code on the next call (which does not
+// wait).  Console line input (rtl::scanf) drops a scan code left behind
+// this way: it is never read as a typed character.
 int getch();
 // 1 when a key is waiting in the BIOS buffer.
 int kbhit();
@@ -70,7 +72,8 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // As scanf, for formats of `%s` and `%Ns` conversions and white space.  On
 // the graphics screen a line is read as typed at the cursor: printable
 // characters are echoed (until the end of the cursor's row: further ones are
-// not taken), Backspace erases the last one, Enter ends the line.  A word is
+// not taken), Backspace erases the last one, Enter ends the line; extended
+// keys (arrows, function keys) are taken whole and type nothing.  A word is
 // read up to white space, leading white space skipped; what is left of a
 // line stays for the next call.  Returns the number of words stored, or EOF
 // when the console input ended (the display was closed) before the first.

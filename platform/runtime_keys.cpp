@@ -54,6 +54,12 @@ int wait_for_key()
 }
 
 } // namespace
+
+void drop_pending_scan()
+{
+    g_pending_scan = -1;
+}
+
 } // namespace pc
 
 int getch()

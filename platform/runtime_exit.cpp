@@ -10,4 +10,9 @@ int atexit(void (*func)())
     return 0;
 }
 
+void exit(int status)
+{
+    pc::terminate(status);
+}
+
 } // namespace rtl

@@ -610,138 +610,192 @@ bool OutFile::link_temporary()
 
 namespace {
 
-int walk(std::string_view path, fileio_detail::OutputTarget& target)
+using Kind = fileio_detail::OutputTarget::Kind;
+
+// One walk of an output path on open folder descriptors: the folder reached
+// so far, what is left of the path, and the links followed.  Each step
+// returns kWalkOn, or what the walk ends with: 0 (`target` filled) or an
+// errno.
+class PathWalk {
+public:
+    explicit PathWalk(fileio_detail::OutputTarget& target) : target_(target) { }
+    PathWalk(const PathWalk&) = delete;
+    PathWalk& operator=(const PathWalk&) = delete;
+
+    // Walks `path` (which must outlive the walk) into the target.
+    int run(std::string_view path);
+
+private:
+    static constexpr int kWalkOn = -1;
+
+    int step(std::string_view part, bool last);
+    int step_dots(std::string_view part, bool last);
+    int step_link(int node, const struct stat& st, bool last);
+    int step_proc_link(bool last);
+    int step_into(int folder, bool last);
+    // Goes on with the link's text `text` in place of the link.
+    int splice(std::string text);
+    // The last component, found as `st` (or missing: null).
+    int found(Kind kind, const struct stat* st);
+    // Opens `name` in `at` as the folder reached.
+    int enter(int at, const char* name);
+
+    fileio_detail::OutputTarget& target_;
+    Fd dir_;
+    // What is left to walk: a view of the path, or, once a link was
+    // followed, of `spliced_` (its text joined to what followed it).
+    std::string spliced_;
+    std::string_view rest_;
+    char name_[kMaxComponentBytes + 1] = {}; // the component being walked
+    int hops_ = 0;
+};
+
+int PathWalk::run(std::string_view path)
 {
-    using Kind = fileio_detail::OutputTarget::Kind;
     if (const std::optional<int> n = descriptor_named(path)) {
-        target.kind = Kind::descriptor;
-        target.descriptor = *n;
+        target_.kind = Kind::descriptor;
+        target_.descriptor = *n;
         return 0;
     }
     if (path.empty()) {
         return ENOENT;
     }
-    Fd dir(open_folder(AT_FDCWD, path[0] == '/' ? "/" : "."));
-    if (dir.get() < 0) {
-        return errno;
+    if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
+        return e;
     }
-    // What is left to walk: a view of `path`, or, once a link was followed,
-    // of `spliced` (its text joined to what followed it).
-    std::string spliced;
-    std::string_view rest = path;
+    rest_ = path;
     std::string_view part;
-    char name[kMaxComponentBytes + 1];
-    int hops = 0;
-    while (take_component(rest, part)) {
-        const bool last = rest.empty();
-        if (part == "." || part == "..") {
-            if (last) {
-                return EISDIR;
-            }
-            if (part == "..") {
-                dir = Fd(open_folder(dir.get(), ".."));
-                if (dir.get() < 0) {
-                    return errno;
-                }
-            }
-            continue;
+    while (take_component(rest_, part)) {
+        if (const int e = step(part, rest_.empty()); e != kWalkOn) {
+            return e;
         }
-        if (part.size() > kMaxComponentBytes) {
-            return ENAMETOOLONG;
-        }
-        std::memcpy(name, part.data(), part.size());
-        name[part.size()] = '\0';
-        Fd node(::openat(dir.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (node.get() < 0) {
-            if (errno == ENOENT && last) {
-                target.kind = Kind::missing;
-                target.dir = std::move(dir);
-                target.name = name;
-                return 0;
-            }
-            return errno;
-        }
-        struct stat st; // filled by fstat
-        if (::fstat(node.get(), &st) != 0) {
-            return errno;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++hops > kMaxLinkHops) {
-                return ELOOP;
-            }
-            struct stat dir_st { };
-            if (::fstat(dir.get(), &dir_st) != 0) {
-                return errno;
-            }
-            if (!may_follow(dir_st, st)) {
-                target.refused = std::string("refused: '") + name
-                    + "' is a symbolic link of another user in a sticky, world-writable folder,"
-                      " which is not followed (Permission denied)";
-                return EACCES;
-            }
-            if (on_procfs(dir.get())) {
-                // A link of /proc names an open file, not a path: the kernel
-                // follows it.
-                if (last) {
-                    target.kind = Kind::special;
-                    target.through_kernel = true;
-                    target.dir = std::move(dir);
-                    target.name = name;
-                    return 0;
-                }
-                dir = Fd(open_folder(dir.get(), name));
-                if (dir.get() < 0) {
-                    return errno;
-                }
-                continue;
-            }
-            std::optional<std::string> text = link_text(node.get(), st);
-            if (!text) {
-                return errno;
-            }
-            if (last) {
-                if (const std::optional<int> n = descriptor_named(*text)) {
-                    target.kind = Kind::descriptor;
-                    target.descriptor = *n;
-                    return 0;
-                }
-            }
-            if (text->empty()) {
-                return ENOENT;
-            }
-            if ((*text)[0] == '/') {
-                dir = Fd(open_folder(AT_FDCWD, "/"));
-                if (dir.get() < 0) {
-                    return errno;
-                }
-            }
-            // The link's components, then what followed it: `rest` starts
-            // with '/' or is empty, so the two stay apart.
-            text->append(rest);
-            spliced = std::move(*text);
-            rest = spliced;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (last) {
-                return EISDIR;
-            }
-            dir = Fd(open_folder(node.get(), "."));
-            if (dir.get() < 0) {
-                return errno;
-            }
-            continue;
-        }
-        if (!last) {
-            return ENOTDIR;
-        }
-        target.kind = S_ISREG(st.st_mode) ? Kind::regular : Kind::special;
-        target.dir = std::move(dir);
-        target.name = name;
-        target.st = st;
-        return 0;
     }
     return EISDIR; // only "." and ".." were left: the last one named a folder
+}
+
+int PathWalk::enter(int at, const char* name)
+{
+    dir_ = Fd(open_folder(at, name));
+    return dir_.get() < 0 ? errno : kWalkOn;
+}
+
+int PathWalk::step(std::string_view part, bool last)
+{
+    if (part == "." || part == "..") {
+        return step_dots(part, last);
+    }
+    if (part.size() > kMaxComponentBytes) {
+        return ENAMETOOLONG;
+    }
+    std::memcpy(name_, part.data(), part.size());
+    name_[part.size()] = '\0';
+    const Fd node(::openat(dir_.get(), name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (node.get() < 0) {
+        return errno == ENOENT && last ? found(Kind::missing, nullptr) : errno;
+    }
+    struct stat st; // filled by fstat
+    if (::fstat(node.get(), &st) != 0) {
+        return errno;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return step_link(node.get(), st, last);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return step_into(node.get(), last);
+    }
+    if (!last) {
+        return ENOTDIR;
+    }
+    return found(S_ISREG(st.st_mode) ? Kind::regular : Kind::special, &st);
+}
+
+int PathWalk::step_dots(std::string_view part, bool last)
+{
+    if (last) {
+        return EISDIR;
+    }
+    return part == ".." ? enter(dir_.get(), "..") : kWalkOn;
+}
+
+int PathWalk::step_into(int folder, bool last)
+{
+    return last ? EISDIR : enter(folder, ".");
+}
+
+int PathWalk::step_link(int node, const struct stat& st, bool last)
+{
+    if (++hops_ > kMaxLinkHops) {
+        return ELOOP;
+    }
+    struct stat dir_st { };
+    if (::fstat(dir_.get(), &dir_st) != 0) {
+        return errno;
+    }
+    if (!may_follow(dir_st, st)) {
+        target_.refused = std::string("refused: '") + name_
+            + "' is a symbolic link of another user in a sticky, world-writable folder,"
+              " which is not followed (Permission denied)";
+        return EACCES;
+    }
+    if (on_procfs(dir_.get())) {
+        return step_proc_link(last);
+    }
+    std::optional<std::string> text = link_text(node, st);
+    if (!text) {
+        return errno;
+    }
+    if (last) {
+        if (const std::optional<int> n = descriptor_named(*text)) {
+            target_.kind = Kind::descriptor;
+            target_.descriptor = *n;
+            return 0;
+        }
+    }
+    return splice(std::move(*text));
+}
+
+int PathWalk::step_proc_link(bool last)
+{
+    // A link of /proc names an open file, not a path: the kernel follows it.
+    if (!last) {
+        return enter(dir_.get(), name_);
+    }
+    target_.through_kernel = true;
+    return found(Kind::special, nullptr);
+}
+
+int PathWalk::splice(std::string text)
+{
+    if (text.empty()) {
+        return ENOENT;
+    }
+    if (text[0] == '/') {
+        if (const int e = enter(AT_FDCWD, "/"); e != kWalkOn) {
+            return e;
+        }
+    }
+    // The link's components, then what followed it: `rest_` starts with '/'
+    // or is empty, so the two stay apart.
+    text.append(rest_);
+    spliced_ = std::move(text);
+    rest_ = spliced_;
+    return kWalkOn;
+}
+
+int PathWalk::found(Kind kind, const struct stat* st)
+{
+    target_.kind = kind;
+    target_.dir = std::move(dir_);
+    target_.name = name_;
+    if (st) {
+        target_.st = *st;
+    }
+    return 0;
+}
+
+int walk(std::string_view path, fileio_detail::OutputTarget& target)
+{
+    return PathWalk(target).run(path);
 }
 
 } // namespace

@@ -224,17 +224,19 @@ bool take_component(std::string_view& rest, std::string_view& part)
     return true;
 }
 
-// Whether a symbolic link `link` in folder `dir` may be followed: the
-// kernel's protected_symlinks rule.
-bool may_follow(const struct stat& dir, const struct stat& link)
+// The kernel's rule for what another user left in a sticky, world-writable
+// folder (its protected_symlinks, protected_regular and protected_fifos):
+// true when `file`, found in folder `dir`, belongs to neither the caller nor
+// the folder's owner, so it is not to be followed or written.
+bool planted_by_another_user(const struct stat& dir, const struct stat& file)
 {
-    if (link.st_uid == ::geteuid()) {
-        return true;
+    if (file.st_uid == ::geteuid()) {
+        return false;
     }
     if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) {
-        return true;
+        return false;
     }
-    return dir.st_uid == link.st_uid;
+    return dir.st_uid != file.st_uid;
 }
 
 bool on_procfs(int dir)
@@ -272,7 +274,7 @@ struct OutputTarget {
     std::string name; // its name there
     struct stat st { }; // special, regular: the file found
     bool through_kernel = false; // special: a link of /proc, which the kernel follows
-    std::string refused; // set when a link was not followed
+    std::string refused; // set when what another user planted was refused
 };
 
 } // namespace fileio_detail
@@ -280,7 +282,8 @@ struct OutputTarget {
 namespace {
 
 // Walks `path` on open folder descriptors into `target`; 0, or the errno
-// that stops it (`target.refused` set for a link not followed).
+// that stops it (`target.refused` set when what another user planted is
+// refused).
 int walk(std::string_view path, fileio_detail::OutputTarget& target);
 
 } // namespace
@@ -633,6 +636,11 @@ private:
     int step_link(int node, const struct stat& st, bool last);
     int step_proc_link(bool last);
     int step_into(int folder, bool last);
+    int step_last_file(const struct stat& st);
+    // kWalkOn when `st`, found in the folder reached, was not planted there
+    // by another user; else EACCES, with the refusal saying it is `what`
+    // and is not `used`.
+    int check_planted(const struct stat& st, const char* what, const char* used);
     // Goes on with the link's text `text` in place of the link.
     int splice(std::string text);
     // The last component, found as `st` (or missing: null).
@@ -706,7 +714,36 @@ int PathWalk::step(std::string_view part, bool last)
     if (!last) {
         return ENOTDIR;
     }
+    return step_last_file(st);
+}
+
+int PathWalk::step_last_file(const struct stat& st)
+{
+    int e = kWalkOn;
+    if (S_ISREG(st.st_mode)) {
+        e = check_planted(st, "a file", "written over");
+    } else if (S_ISFIFO(st.st_mode)) {
+        e = check_planted(st, "a FIFO", "written to");
+    }
+    if (e != kWalkOn) {
+        return e;
+    }
     return found(S_ISREG(st.st_mode) ? Kind::regular : Kind::special, &st);
+}
+
+int PathWalk::check_planted(const struct stat& st, const char* what, const char* used)
+{
+    struct stat dir_st { };
+    if (::fstat(dir_.get(), &dir_st) != 0) {
+        return errno;
+    }
+    if (!planted_by_another_user(dir_st, st)) {
+        return kWalkOn;
+    }
+    target_.refused = std::string("refused: '") + name_ + "' is " + what
+        + " of another user in a sticky, world-writable folder, which is not " + used
+        + " (Permission denied)";
+    return EACCES;
 }
 
 int PathWalk::step_dots(std::string_view part, bool last)
@@ -727,15 +764,8 @@ int PathWalk::step_link(int node, const struct stat& st, bool last)
     if (++hops_ > kMaxLinkHops) {
         return ELOOP;
     }
-    struct stat dir_st { };
-    if (::fstat(dir_.get(), &dir_st) != 0) {
-        return errno;
-    }
-    if (!may_follow(dir_st, st)) {
-        target_.refused = std::string("refused: '") + name_
-            + "' is a symbolic link of another user in a sticky, world-writable folder,"
-              " which is not followed (Permission denied)";
-        return EACCES;
+    if (const int e = check_planted(st, "a symbolic link", "followed"); e != kWalkOn) {
+        return e;
     }
     if (on_procfs(dir_.get())) {
         return step_proc_link(last);

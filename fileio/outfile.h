@@ -4,8 +4,10 @@
 // what was checked is what gets replaced: no link swapped in later can
 // redirect the output.  A symbolic link is followed (the file it names is
 // replaced and the link stays) unless it lies in a sticky, world-writable
-// folder and belongs to neither the caller nor the folder's owner: the rule
-// the kernel's protected_symlinks applies, applied whatever that setting.
+// folder and belongs to neither the caller nor the folder's owner; a regular
+// file or FIFO found there under the same condition is refused rather than
+// written.  These are the rules of the kernel's protected_symlinks,
+// protected_regular and protected_fifos, applied whatever those settings.
 //
 // A regular file (or a new one) is written as a file with no name in the
 // target's folder (O_TMPFILE; a private, named temporary where the file

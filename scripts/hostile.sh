@@ -104,6 +104,13 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null; then
   status=0
   "$build/cutcel" walk.pcc sticky/x >/dev/null 2>err.txt || status=$?
   echo "status $status, victim: $(cat victim); $(cat err.txt)"
+  echo "== a file and a FIFO of another user in the same folder"
+  su -s /bin/sh nobody -c "printf planted > '$work/sticky/f'; mkfifo '$work/sticky/p'"
+  for name in f p; do
+    status=0
+    "$build/cutcel" walk.pcc "sticky/$name" >/dev/null 2>err.txt || status=$?
+    echo "status $status, $name: $(stat -c '%F of %U' "sticky/$name"); $(cat err.txt)"
+  done
 fi
 
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$build/hueview" ]; then

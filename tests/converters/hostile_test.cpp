@@ -3,10 +3,19 @@
 // peer and devices where files belong.
 #include "tests/converters/converter_fixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "tests/support/paths.h"
 
@@ -84,6 +93,76 @@ TEST_F(Hostile, KilledRunLeavesNothingBehind)
         EXPECT_EQ(r.signal, sig) << "status " << r.status << ": " << r.err;
         EXPECT_EQ(get("old.ani"), (Bytes {1, 0, 0, 0, 0, 0})) << strsignal(sig);
         EXPECT_EQ(dir.names(), before) << strsignal(sig);
+    }
+}
+
+// In a sticky, world-writable folder a file or FIFO that another user left
+// there is refused, as the kernel refuses a shell redirect to it, whatever
+// the machine's setting; the folder owner's and the writer's own are
+// written.
+TEST_F(Hostile, FilesAndFifosPlantedByAnotherUserAreRefused)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "NOTICE: needs root, to plant files as another user (nobody)";
+    }
+    put_picture("a.pcc", testsupport::pattern_picture(8, 8));
+    const Bytes sprite = reference_sprite();
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string refusal = "refused: 'x' is a file of another user in a sticky, "
+                                "world-writable folder, which is not written over (Permission "
+                                "denied)\n";
+    struct Case {
+        const char* name;
+        const char* folder_owner;
+        const char* planter;
+        const char* plant; // run as the planter in the folder
+        std::string err; // empty: written
+    };
+    const Case cases[] = {
+        {"another user's file", "0", "65534", "printf planted > x", refusal},
+        {"another user's FIFO", "0", "65534", "mkfifo x",
+            "refused: 'x' is a FIFO of another user in a sticky, world-writable folder, which is "
+            "not written to (Permission denied)\n"},
+        {"the folder owner's file", "65534", "65534", "printf planted > x", ""},
+        {"the writer's own file", "0", "0", "printf planted > x", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = "s" + std::to_string(n++);
+        const auto planted = shell("mkdir -m 1777 " + folder + " && chown " + c.folder_owner + " "
+            + folder + " && cd " + folder + " && setpriv --reuid=" + c.planter
+            + " --regid=" + c.planter + " --clear-groups sh -c '" + c.plant + "'");
+        ASSERT_EQ(planted.status, 0) << c.name << ": " << planted.err;
+        struct stat before { };
+        ASSERT_EQ(::lstat((dir / folder / "x").c_str(), &before), 0) << c.name;
+
+        // A FIFO has its reader, as the one who planted it would.
+        const int reader = S_ISFIFO(before.st_mode)
+            ? ::open((dir / folder / "x").c_str(), O_RDONLY | O_NONBLOCK)
+            : -1;
+        const auto r = run("cutcel", {"a.pcc", folder + "/x"});
+        if (reader >= 0) {
+            char got[16];
+            EXPECT_LE(::read(reader, got, sizeof got), 0) << c.name << ": the FIFO was written";
+            ::close(reader);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / folder), fs::directory_iterator()), 1)
+            << c.name << ": something left beside x";
+        struct stat after { };
+        ASSERT_EQ(::lstat((dir / folder / "x").c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << c.name;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+            EXPECT_EQ(get(folder + "/x"), sprite) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "cutcel: " + folder + "/x: " + c.err) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(get(folder + "/x"), (Bytes {'p', 'l', 'a', 'n', 't', 'e', 'd'})) << c.name;
+        }
     }
 }
 

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -201,6 +204,77 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// ---- the guard of a temporary name, for a kill no handler sees -----------
+
+// Closes every descriptor but the ones in `keep`; async-signal-safe.
+void close_all_but(std::array<int, 3> keep)
+{
+    std::sort(keep.begin(), keep.end());
+    unsigned from = 0;
+    for (int fd : keep) {
+        if (fd < 0 || static_cast<unsigned>(fd) < from) {
+            continue;
+        }
+        if (static_cast<unsigned>(fd) > from) {
+            ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+        }
+        from = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(from, ~0U, 0);
+}
+
+// Removes `name` from `dir` if it is still the temporary: the open `file`
+// itself, or, before that was made (-1), a regular file of this user (the
+// name, with its process number and serial, is no one else's).
+void remove_left_temporary(int dir, const char* name, int file)
+{
+    struct stat named { };
+    if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return; // renamed into place, or never made
+    }
+    struct stat own { };
+    const bool ours = file >= 0 ? ::fstat(file, &own) == 0 && same_file(named, own)
+                                : S_ISREG(named.st_mode) && named.st_uid == ::geteuid();
+    if (ours) {
+        ::unlinkat(dir, name, 0);
+    }
+}
+
+// The guard process: waits on `line` until the writer either dismisses it
+// (a byte) or dies (the end of the stream), and in the second case removes
+// the temporary.  Out of the writer's session and deaf to every signal but
+// SIGKILL, so what ends the writer's group does not end it first.
+[[noreturn]] void guard_temporary(int line, int dir, const char* name, int file)
+{
+    ::setsid();
+    close_all_but({line, dir, file});
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(line, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) {
+        remove_left_temporary(dir, name, file);
+    }
+    ::_exit(0);
+}
+
+// Guards told to go that had not ended yet when last looked at.
+std::mutex g_dismissed_mutex;
+std::vector<pid_t> g_dismissed;
+
+// Reaps the dismissed guard `pid`, and those dismissed before, once each
+// has ended; the writer does not wait for them.
+void reap_guard_later(pid_t pid)
+{
+    const std::lock_guard lock(g_dismissed_mutex);
+    g_dismissed.push_back(pid);
+    std::erase_if(g_dismissed, [](pid_t guard) {
+        const pid_t r = ::waitpid(guard, nullptr, WNOHANG);
+        return r == guard || (r < 0 && errno == ECHILD);
+    });
+}
+
 // ---- walking the path ----------------------------------------------------
 
 // Takes the next component of a path off the front of `rest` into `part`;
@@ -305,6 +379,7 @@ void OutFile::discard()
     }
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
+    dismiss_guard();
     if (dir_fd_ >= 0) {
         ::close(dir_fd_);
         dir_fd_ = -1;
@@ -329,6 +404,7 @@ bool OutFile::open(std::string_view path)
     discard();
     failed_ = false;
     replacing_ = false;
+    target_missing_ = false;
     keep_owner_ = false;
     error_.clear();
     buffered_ = 0;
@@ -431,6 +507,7 @@ bool OutFile::open_beside(const Target& target)
     }
     name_ = target.name;
     replacing_ = true;
+    target_missing_ = target.kind == Target::Kind::missing;
     if (g_named_temporaries) {
         return open_named_temporary();
     }
@@ -488,8 +565,9 @@ bool OutFile::claim_temporary(TempFill how)
     for (int attempt = 0; attempt < 100; ++attempt) {
         char* const end = std::to_chars(serial_at + 1, serial_at + 12, serial++).ptr;
         std::memcpy(end, ".tmp", 5);
-        // Known to the signal handler before it exists.
+        // Known to the signal handler and to a guard before it exists.
         temp_slot_ = register_temporary(dir_fd_, name);
+        start_guard(name, how == TempFill::link_open_file ? fd_ : -1);
         const int e = fill_temporary(how, name);
         if (e == 0) {
             std::memcpy(temp_name_, name, static_cast<std::size_t>(end + 5 - name));
@@ -497,6 +575,7 @@ bool OutFile::claim_temporary(TempFill how)
         }
         unregister_temporary(temp_slot_);
         temp_slot_ = -1;
+        dismiss_guard();
         if (e != EEXIST) {
             return fail("cannot create", e);
         }
@@ -585,6 +664,17 @@ bool OutFile::put_in_place()
     if (::fchmod(fd_, mode_) != 0) {
         return fail("cannot set its permissions", errno);
     }
+    if (temp_name_[0] == '\0' && target_missing_) {
+        // Nothing to replace: the file takes the target's name at once.
+        const int e = fill_temporary(TempFill::link_open_file, name_.c_str());
+        if (e == 0) {
+            return close_in_place();
+        }
+        if (e != EEXIST) {
+            return fail("cannot create", e);
+        }
+        // Made meanwhile by someone else: replaced as any old file is.
+    }
     if (temp_name_[0] == '\0' && !link_temporary()) {
         return false;
     }
@@ -599,9 +689,61 @@ bool OutFile::put_in_place()
     temp_name_[0] = '\0';
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
+    dismiss_guard();
     ::close(dir_fd_);
     dir_fd_ = -1;
     return true;
+}
+
+bool OutFile::close_in_place()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    ::close(dir_fd_);
+    dir_fd_ = -1;
+    if (::close(fd) != 0) {
+        return fail("cannot write", errno);
+    }
+    return true;
+}
+
+void OutFile::start_guard(const char* name, int file)
+{
+    int line[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
+        return;
+    }
+    // Every signal blocked across the fork: the guard starts deaf to them,
+    // and none of this process's handlers ever runs in it.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        guard_temporary(line[1], dir_fd_, name, file);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(line[1]);
+    if (pid < 0) {
+        ::close(line[0]);
+        return;
+    }
+    guard_pid_ = pid;
+    guard_line_ = line[0];
+}
+
+void OutFile::dismiss_guard()
+{
+    if (guard_pid_ < 0) {
+        return;
+    }
+    const char done = 1;
+    ::send(guard_line_, &done, 1, MSG_NOSIGNAL);
+    ::close(guard_line_);
+    reap_guard_later(guard_pid_);
+    guard_pid_ = -1;
+    guard_line_ = -1;
 }
 
 bool OutFile::link_temporary()

@@ -96,6 +96,77 @@ TEST_F(Hostile, KilledRunLeavesNothingBehind)
     }
 }
 
+// Starts `program` with `args`, its console text thrown away; the pid.
+pid_t start_quietly(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv {const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int e = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return e == 0 ? pid : -1;
+}
+
+// Waits for every child, and for every orphan handed to this process.
+void reap_everything()
+{
+    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) { }
+}
+
+// Many writers to one output, each killed with SIGKILL at a random moment of
+// its run (or not at all): the output is always the old file or one whole
+// sprite, and nothing else is ever left in the folder.
+TEST_F(Hostile, WritersKilledAtRandomMomentsLeaveNothingBehind)
+{
+    put_picture("a.pcc", testsupport::pattern_picture(320, 200));
+    const Bytes sprite = reference_sprite();
+    const Bytes old = {'o', 'l', 'd'};
+    put("out.spr", old);
+    const std::vector<std::string> names = {"a.pcc", "out.spr"};
+    const std::string cutcel = testsupport::program_path("cutcel").string();
+    const std::vector<std::string> args = {(dir / "a.pcc").string(), (dir / "out.spr").string()};
+
+    // How long one run takes, so the kills fall anywhere in a run.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("cutcel", args).status, 0);
+    const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started)
+                            .count();
+    // Processes orphaned by a kill come to this one, to be waited for.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<long> moment_us(0, run_us + run_us / 4);
+    constexpr int kRounds = 10;
+    constexpr int kWriters = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::pair<long, pid_t>> writers; // kill moment, pid
+        const auto round_start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kWriters; ++i) {
+            const pid_t pid = start_quietly(cutcel, args);
+            ASSERT_GT(pid, 0);
+            writers.emplace_back(moment_us(random), pid);
+        }
+        std::sort(writers.begin(), writers.end());
+        for (const auto& [at_us, pid] : writers) {
+            std::this_thread::sleep_until(round_start + std::chrono::microseconds(at_us));
+            ::kill(pid, SIGKILL);
+        }
+        reap_everything();
+        const Bytes now = get("out.spr");
+        EXPECT_TRUE(now == old || now == sprite)
+            << "round " << round << ": " << now.size() << " bytes";
+        ASSERT_EQ(dir.names(), names) << "round " << round;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 // In a sticky, world-writable folder a file or FIFO that another user left
 // there is refused, as the kernel refuses a shell redirect to it, whatever
 // the machine's setting; the folder owner's and the writer's own are

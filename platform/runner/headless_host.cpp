@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "platform/emm.h"
+#include "platform/host/terminal_line.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
-#include "platform/terminal_line.h"
 
 namespace runner {
 namespace {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/terminal_line.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/scancodes.h"
@@ -21,7 +22,6 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_view.h"
 #include "platform/sdl/x_connection.h"
-#include "platform/terminal_line.h"
 
 namespace pc {
 namespace {

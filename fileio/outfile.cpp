@@ -678,6 +678,11 @@ bool OutFile::put_in_place()
     if (temp_name_[0] == '\0' && !link_temporary()) {
         return false;
     }
+    return rename_over_target();
+}
+
+bool OutFile::rename_over_target()
+{
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {

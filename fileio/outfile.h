@@ -95,6 +95,8 @@ private:
     int fill_temporary(TempFill how, const char* name);
     bool put_in_place();
     bool link_temporary();
+    // Closes the file and renames its temporary name over the target.
+    bool rename_over_target();
     // Closes the file, which already has the target's name.
     bool close_in_place();
     // Starts the process that removes the temporary `name` beside the

@@ -124,12 +124,12 @@ void reap_everything()
 // sprite, and nothing else is ever left in the folder.
 TEST_F(Hostile, WritersKilledAtRandomMomentsLeaveNothingBehind)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(320, 200));
+    put_picture("a.pcc", pattern_picture(320, 200));
     const Bytes sprite = reference_sprite();
     const Bytes old = {'o', 'l', 'd'};
     put("out.spr", old);
     const std::vector<std::string> names = {"a.pcc", "out.spr"};
-    const std::string cutcel = testsupport::program_path("cutcel").string();
+    const std::string cutcel = program_path("cutcel").string();
     const std::vector<std::string> args = {(dir / "a.pcc").string(), (dir / "out.spr").string()};
 
     // How long one run takes, so the kills fall anywhere in a run.
@@ -175,7 +175,7 @@ TEST_F(Hostile, FilesAndFifosPlantedByAnotherUserAreRefused)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "NOTICE: needs root, to plant files as another user (nobody)";
     }
-    put_picture("a.pcc", testsupport::pattern_picture(8, 8));
+    put_picture("a.pcc", pattern_picture(8, 8));
     const Bytes sprite = reference_sprite();
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string refusal = "refused: 'x' is a file of another user in a sticky, "

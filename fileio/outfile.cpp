@@ -212,6 +212,22 @@ bool same_file(const struct stat& a, const struct stat& b)
 
 // ---- the guard of a temporary name, for a kill no handler sees -----------
 
+// Closes descriptors `first` to `last`: close_range, or a loop where the C
+// library lacks it (the browser's run-time, which cannot start a guard
+// process anyway).
+void close_descriptors(unsigned first, unsigned last)
+{
+#if defined(__EMSCRIPTEN__)
+    const long most = ::sysconf(_SC_OPEN_MAX);
+    const unsigned end = most > 0 ? static_cast<unsigned>(most) : 1024u;
+    for (unsigned fd = first; fd <= last && fd < end; ++fd) {
+        ::close(static_cast<int>(fd));
+    }
+#else
+    ::close_range(first, last, 0);
+#endif
+}
+
 // Closes every descriptor but the ones in `keep`; async-signal-safe.
 void close_all_but(std::array<int, 3> keep)
 {
@@ -222,11 +238,11 @@ void close_all_but(std::array<int, 3> keep)
             continue;
         }
         if (static_cast<unsigned>(fd) > from) {
-            ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+            close_descriptors(from, static_cast<unsigned>(fd) - 1);
         }
         from = static_cast<unsigned>(fd) + 1;
     }
-    ::close_range(from, ~0U, 0);
+    close_descriptors(from, ~0U);
 }
 
 // Removes `name` from `dir` if it is still the temporary: the open `file`

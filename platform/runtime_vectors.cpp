@@ -62,10 +62,20 @@ constexpr std::array<InterruptRoutine, sizeof...(k)> make_foreign_routines(
 constexpr std::array<InterruptRoutine, kMostRoutines> kForeignRoutines
     = make_foreign_routines(std::make_index_sequence<kMostRoutines> {});
 
-std::atomic_ref<std::uint32_t> entry(int vector)
+// One entry of the table, read and written whole: the delivery thread
+// reads vector 9 for every byte.  (The compiler's atomic built-ins, as
+// std::atomic_ref would use them: not every C++ library has it yet.)
+std::uint32_t* entry_word(int vector)
 {
-    auto* word = reinterpret_cast<std::uint32_t*>(real_address(0, 0)) + vector;
-    return std::atomic_ref<std::uint32_t>(*word);
+    return reinterpret_cast<std::uint32_t*>(real_address(0, 0)) + vector;
+}
+std::uint32_t load_entry(int vector)
+{
+    return __atomic_load_n(entry_word(vector), __ATOMIC_SEQ_CST);
+}
+void store_entry(int vector, std::uint32_t word)
+{
+    __atomic_store_n(entry_word(vector), word, __ATOMIC_SEQ_CST);
 }
 
 std::uint32_t pack(FarAddress address)
@@ -92,7 +102,7 @@ public:
     {
         add(&bios_int9, kBiosKeyboardEntry);
         add(&ems_entry, {kEmsDriverSegment, kEmsEntryOffset});
-        entry(kKeyboardVector).store(pack(kBiosKeyboardEntry)); // the BIOS at power-on
+        store_entry(kKeyboardVector, pack(kBiosKeyboardEntry)); // the BIOS at power-on
     }
 
     // The address of `routine`, given one the first time.
@@ -174,13 +184,13 @@ InterruptRoutine routine_of(std::uint8_t vector)
 FarAddress far_vector(std::uint8_t vector)
 {
     routines();
-    return unpack(entry(vector).load());
+    return unpack(load_entry(vector));
 }
 
 void set_far_vector(std::uint8_t vector, FarAddress address)
 {
     routines();
-    entry(vector).store(pack(address));
+    store_entry(vector, pack(address));
 }
 
 InterruptRoutine vector9_routine()

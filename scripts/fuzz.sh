@@ -22,7 +22,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
   -DCELKIT_FUZZ=ON -DCELKIT_TESTS=OFF -DCELKIT_WINDOW=OFF -DCELKIT_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_decoder fuzz_sprite fuzz_sprite_ems fuzz_animation fuzz_animation_ems \
   fuzz_key_script fuzz_png fuzz_gif \
-  art cutcel cutreel huegrab celpng
+  art cutcel cutreel celreel huegrab celpng
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -38,6 +38,11 @@ for count in 1 3; do
 done
 cp -r "$seeds/sprite" "$seeds/sprite_ems"
 cp -r "$seeds/animation" "$seeds/animation_ems"
+# 30 frames of 33 x 20, a size that does not divide a page: frames of it
+# fill pages unevenly.
+for i in $(seq 0 29); do cp "$seeds/sprite/odd_33x20.spr" "$seeds/odd_$i.spr"; done
+(cd "$seeds" && ASAN_OPTIONS=detect_leaks=0 "$build/celreel" odd_ animation_ems/odd30.ani 30 >/dev/null)
+rm "$seeds"/odd_*.spr
 # Headers alone whose page counts pass 16 bits (32767 frames of a whole page).
 printf '\xff\x7f\x80\x00\x80\x00' >"$seeds/animation_ems/32767x128x128.ani"
 printf '\xff\x7f\x7f\x00\x81\x00' >"$seeds/animation_ems/32767x127x129.ani"

@@ -272,7 +272,8 @@ void WindowHost::look()
     }
 }
 
-// One SDL event: keys, closing, focus and redraws.
+// One SDL event: keys, closing, focus, redraws and the window destroyed
+// from outside.
 void WindowHost::handle(const SDL_Event& event)
 {
     switch (event.type) {

@@ -9,7 +9,6 @@
 #include "common/pixcore.h"
 #include "tests/fuzz/expanded_memory.h"
 #include "tests/fuzz/memory_file.h"
-#include "tests/fuzz/unwinding_host.h"
 
 namespace {
 
@@ -63,21 +62,16 @@ void check_layout(const Ani& ani, const std::uint8_t* data)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzz::unwind_program_ends() && fuzz::install_expanded_memory() ? 0 : 1;
+    return fuzz::set_up_expanded_memory() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const fuzz::MemoryFile file(data, size);
     Ani ani;
-    try {
-        SetEms(fuzz::kReservedPages);
+    fuzz::with_reserved_pages([&] {
         ani.Load_Ems(file.name());
         check_layout(ani, data);
-        CloseEms();
-    } catch (const fuzz::Ended&) {
-        // A refused file: the reader ended the program (and the end gave the
-        // pages back), as it must.
-    }
+    });
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "common/pixcore.h"
 #include "tests/fuzz/expanded_memory.h"
 #include "tests/fuzz/memory_file.h"
-#include "tests/fuzz/unwinding_host.h"
 
 namespace {
 
@@ -31,23 +30,18 @@ void check_page(const Sprite& sprite, const std::uint8_t* data)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzz::unwind_program_ends() && fuzz::install_expanded_memory() ? 0 : 1;
+    return fuzz::set_up_expanded_memory() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const fuzz::MemoryFile file(data, size);
     Sprite sprite;
-    try {
-        SetEms(fuzz::kReservedPages);
+    fuzz::with_reserved_pages([&] {
         for (int round = 0; round < 2; ++round) {
             sprite.Load_Ems(file.name());
             check_page(sprite, data);
         }
-        CloseEms();
-    } catch (const fuzz::Ended&) {
-        // A refused file: the reader ended the program (and the end gave the
-        // pages back), as it must.
-    }
+    });
     return 0;
 }

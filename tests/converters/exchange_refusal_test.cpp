@@ -6,7 +6,7 @@
 
 #include "tests/converters/exchange_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const Bytes kOldOutput = {'o', 'l', 'd'};
@@ -148,8 +148,8 @@ TEST_F(ExchangeRefusal, PngsThatAreNotIndexedPicturesOfASprite)
             damaged_png(
                 "a.png", [](Bytes& b) { insert_text_chunk(b, ChunkPlace::before_end, false); }),
             "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: tEXt: CRC error"},
-        {"a PCX file", files({{"a.png", pcx_file_bytes(testsupport::pattern_picture(8, 8))}}),
-            "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "not a PNG file (no PNG signature)"},
+        {"a PCX file", files({{"a.png", pcx_file_bytes(pattern_picture(8, 8))}}), "pngcel",
+            {"sprite", "a.png", "old.out"}, "a.png", "not a PNG file (no PNG signature)"},
         {"missing", [] {}, "pngcel", {"sprite", "a.png", "old.out"}, "a.png",
             "cannot open: No such file or directory"},
     });
@@ -290,4 +290,4 @@ TEST_F(ExchangeRefusal, UsageOnAnUnknownJobOrArgumentCount)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

@@ -10,7 +10,7 @@
 
 #include "tests/support/paths.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,17 +21,16 @@ const std::string kCutcelBanner = banner_apart("CUTCEL - cutout to sprite conver
 class Hostile : public ConverterTest {
 protected:
     // Runs `script` with /bin/sh in the folder, with the programs on PATH.
-    testsupport::ProcessResult shell(const std::string& script)
+    ProcessResult shell(const std::string& script)
     {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.environment = {{"PATH", std::string(CELKIT_BINARY_DIR) + ":/usr/bin:/bin"}};
         return run_sh(script, options);
     }
-    testsupport::ProcessResult run_sh(
-        const std::string& script, testsupport::ProcessOptions options)
+    ProcessResult run_sh(const std::string& script, ProcessOptions options)
     {
         options.cwd = dir.path();
-        return testsupport::run_process("/bin/sh", {"-c", script}, options);
+        return run_process("/bin/sh", {"-c", script}, options);
     }
     // The sprite file cutcel makes of a.pcc, made the ordinary way.
     Bytes reference_sprite()
@@ -48,7 +47,7 @@ protected:
 // text moves to standard error so the data stays clean.
 TEST_F(Hostile, StandardOutputAsTheOutput)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(9, 7));
+    put_picture("a.pcc", pattern_picture(9, 7));
     const Bytes sprite = reference_sprite();
     const std::string console = kCutcelBanner + "\n\nSucess !! a.pcc to /dev/stdout";
 
@@ -70,7 +69,7 @@ TEST_F(Hostile, StandardOutputAsTheOutput)
 // is left beside it; a signal ends it with the signal's usual status.
 TEST_F(Hostile, KilledRunLeavesNothingBehind)
 {
-    put_picture("walk.pcc", testsupport::pattern_picture(64, 64));
+    put_picture("walk.pcc", pattern_picture(64, 64));
     const int frames = 30000; // about 123 MB of animation
     for (int i = 0; i < frames; ++i) {
         fs::create_symlink("walk.pcc", dir / ("f" + std::to_string(i) + ".pcc"));
@@ -78,8 +77,8 @@ TEST_F(Hostile, KilledRunLeavesNothingBehind)
     put("old.ani", {1, 0, 0, 0, 0, 0});
     const std::vector<std::string> before = dir.names();
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-        testsupport::ProcessOptions options;
-        options.send_signal = testsupport::ProcessOptions::Signal {sig, 40ms};
+        ProcessOptions options;
+        options.send_signal = ProcessOptions::Signal {sig, 40ms};
         const auto r = run("cutreel", {"f", "old.ani", std::to_string(frames)}, options);
         EXPECT_EQ(r.signal, sig) << "status " << r.status << ": " << r.err;
         EXPECT_EQ(get("old.ani"), (Bytes {1, 0, 0, 0, 0, 0})) << strsignal(sig);
@@ -90,7 +89,7 @@ TEST_F(Hostile, KilledRunLeavesNothingBehind)
 // `ulimit -f` as a shell sets it: SIGXFSZ keeps its default action there.
 TEST_F(Hostile, FileSizeLimitIsAnErrorNamingTheOutput)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(100, 100));
+    put_picture("a.pcc", pattern_picture(100, 100));
     put("old.spr", Bytes(50, 7));
     const auto r = shell("ulimit -f 4; exec cutcel a.pcc old.spr");
     EXPECT_EQ(r.status, 1);
@@ -101,14 +100,14 @@ TEST_F(Hostile, FileSizeLimitIsAnErrorNamingTheOutput)
 
 TEST_F(Hostile, InputFromAPipe)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(33, 20));
+    put_picture("a.pcc", pattern_picture(33, 20));
     const Bytes sprite = reference_sprite();
     const auto piped = shell("cat a.pcc | cutcel /dev/stdin a.spr");
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(get("a.spr"), sprite);
 
     // Past the bound: refused, with nothing written.
-    testsupport::ProcessOptions huge;
+    ProcessOptions huge;
     huge.stdin_text = std::string(17u << 20, '\x0A');
     const auto r = run("cutcel", {"/dev/stdin", "b.spr"}, huge);
     EXPECT_EQ(r.status, 1);
@@ -122,7 +121,7 @@ TEST_F(Hostile, InputFromAPipe)
 // file and as a palette; a device is no sprite file.
 TEST_F(Hostile, FifosWithNoPeerAndDevicesAreRefused)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(8, 8));
+    put_picture("a.pcc", pattern_picture(8, 8));
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir / "s0.spr").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "z0.spr");
@@ -145,7 +144,7 @@ TEST_F(Hostile, FifosWithNoPeerAndDevicesAreRefused)
         {"celreel", {"z", "a.ani", "1"}, "celreel: z0.spr: cannot open: a device, not a file\n"},
     };
     for (const Case& c : cases) {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.timeout = 5s;
         const auto r = run(c.program, c.args, options);
         EXPECT_FALSE(r.timed_out) << c.program << " " << c.args[0] << " " << c.args[1];
@@ -157,4 +156,4 @@ TEST_F(Hostile, FifosWithNoPeerAndDevicesAreRefused)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

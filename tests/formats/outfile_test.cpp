@@ -17,6 +17,7 @@
 #include "svga/extsvga_image.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,12 +36,12 @@ bool write_and_commit(const fs::path& path, const Bytes& bytes, std::string* err
 
 TEST(OutFile, CreatesAndReplacesKeepingPermissions)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     ASSERT_TRUE(write_and_commit(dir / "a", {1, 2, 3}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes {1, 2, 3}));
+    EXPECT_EQ(read_bytes(dir / "a"), (Bytes {1, 2, 3}));
     ::chmod((dir / "a").c_str(), 0640);
     ASSERT_TRUE(write_and_commit(dir / "a", {4}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes {4}));
+    EXPECT_EQ(read_bytes(dir / "a"), (Bytes {4}));
     struct stat st { };
     ::stat((dir / "a").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -49,7 +50,7 @@ TEST(OutFile, CreatesAndReplacesKeepingPermissions)
 
 TEST(OutFile, LongestFileName)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     const std::string name(255, 'n');
     ASSERT_TRUE(write_and_commit(dir / name, {1}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {name}));
@@ -57,7 +58,7 @@ TEST(OutFile, LongestFileName)
 
 TEST(OutFile, LargeWritesGoThrough)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     Bytes big(300000);
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<std::uint8_t>(i * 31);
@@ -67,13 +68,13 @@ TEST(OutFile, LargeWritesGoThrough)
     ASSERT_TRUE(out.write(big.data(), 10));
     ASSERT_TRUE(out.write(big.data() + 10, big.size() - 10));
     ASSERT_TRUE(out.commit());
-    EXPECT_EQ(testsupport::read_bytes(dir / "big"), big);
+    EXPECT_EQ(read_bytes(dir / "big"), big);
 }
 
 TEST(OutFile, UncommittedLeavesTargetAsItWas)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "old", {9, 9});
+    TempDir dir;
+    write_bytes(dir / "old", {9, 9});
     {
         OutFile out;
         ASSERT_TRUE(out.open((dir / "old").string()));
@@ -83,31 +84,31 @@ TEST(OutFile, UncommittedLeavesTargetAsItWas)
         OutFile out;
         ASSERT_TRUE(out.open((dir / "new").string()));
     }
-    EXPECT_EQ(testsupport::read_bytes(dir / "old"), (Bytes {9, 9}));
+    EXPECT_EQ(read_bytes(dir / "old"), (Bytes {9, 9}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"old"}));
 }
 
 TEST(OutFile, SymbolicLinkReplacesTheFileItNames)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     fs::create_directory(dir / "real");
-    testsupport::write_bytes(dir / "real" / "f", {1});
+    write_bytes(dir / "real" / "f", {1});
     fs::create_symlink("real/f", dir / "link");
     fs::create_symlink("link", dir / "link2");
     ASSERT_TRUE(write_and_commit(dir / "link2", {7, 7}));
     EXPECT_TRUE(fs::is_symlink(dir / "link2"));
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
-    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "f"), (Bytes {7, 7}));
+    EXPECT_EQ(read_bytes(dir / "real" / "f"), (Bytes {7, 7}));
     // A dangling link: the file it names is created.
     fs::create_symlink("real/g", dir / "dangling");
     ASSERT_TRUE(write_and_commit(dir / "dangling", {5}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "g"), (Bytes {5}));
+    EXPECT_EQ(read_bytes(dir / "real" / "g"), (Bytes {5}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"dangling", "link", "link2", "real"}));
 }
 
 TEST(OutFile, Failures)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     std::string error;
     EXPECT_FALSE(write_and_commit(dir / "no" / "such" / "dir" / "f", {1}, &error));
     EXPECT_EQ(error, "cannot create: No such file or directory");
@@ -123,7 +124,7 @@ TEST(OutFile, Failures)
 
 TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     OutFile out;
     EXPECT_FALSE(out.write("a", 1));
     EXPECT_NE(out.error(), "");
@@ -137,7 +138,7 @@ TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
     EXPECT_FALSE(late.ok());
     EXPECT_NE(late.what, "");
     EXPECT_FALSE(out.commit());
-    EXPECT_EQ(testsupport::read_bytes(dir / "f"), (Bytes {'a', 'b'}));
+    EXPECT_EQ(read_bytes(dir / "f"), (Bytes {'a', 'b'}));
     // Even a failure without a reason stays a failure.
     EXPECT_FALSE(ConvertResult("f", "").ok());
     EXPECT_TRUE(ConvertResult().ok());
@@ -146,7 +147,7 @@ TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
 TEST(OutFile, DevicesAndFifosWrittenDirectly)
 {
     EXPECT_TRUE(write_and_commit("/dev/null", {1, 2}));
-    testsupport::TempDir dir;
+    TempDir dir;
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Nobody reads it: refused at once instead of waiting for a reader.
@@ -168,8 +169,8 @@ TEST(OutFile, DevicesAndFifosWrittenDirectly)
 // renamed over it.
 TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "keep.txt", {'o', 'l', 'd'});
+    TempDir dir;
+    write_bytes(dir / "keep.txt", {'o', 'l', 'd'});
     const int fd = ::open((dir / "keep.txt").c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
     const std::string n = std::to_string(fd);
@@ -180,7 +181,7 @@ TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor)
     }
     EXPECT_EQ(::fcntl(fd, F_GETFD), 0) << "the descriptor itself stays open";
     ::close(fd);
-    EXPECT_EQ(testsupport::read_bytes(dir / "keep.txt"), (Bytes {'o', 'l', 'd', '+', '+', '+'}));
+    EXPECT_EQ(read_bytes(dir / "keep.txt"), (Bytes {'o', 'l', 'd', '+', '+', '+'}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"keep.txt", "link"}));
 
     const int read_only = ::open((dir / "keep.txt").c_str(), O_RDONLY);
@@ -195,8 +196,8 @@ TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor)
 // readable by its owner only.
 TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "secret", {1});
+    TempDir dir;
+    write_bytes(dir / "secret", {1});
     ::chmod((dir / "secret").c_str(), 0600);
     OutFile out;
     ASSERT_TRUE(out.open((dir / "secret").string()));
@@ -218,7 +219,7 @@ TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
     struct stat st { };
     ::stat((dir / "secret").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(testsupport::read_bytes(dir / "secret"), (Bytes {'x', 'y', 'z'}));
+    EXPECT_EQ(read_bytes(dir / "secret"), (Bytes {'x', 'y', 'z'}));
 }
 
 // Where the file system has no O_TMPFILE: the named temporary is private,
@@ -226,8 +227,8 @@ TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
 TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
 {
     OutFile::use_named_temporaries(true);
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "out", {'o', 'l', 'd'});
+    TempDir dir;
+    write_bytes(dir / "out", {'o', 'l', 'd'});
     {
         OutFile out;
         ASSERT_TRUE(out.open((dir / "out").string()));
@@ -255,7 +256,7 @@ TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
             << strsignal(sig) << ": status " << status;
         EXPECT_EQ(dir.names(), (std::vector<std::string> {"out"})) << strsignal(sig);
     }
-    EXPECT_EQ(testsupport::read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
+    EXPECT_EQ(read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
     OutFile::use_named_temporaries(false);
 }
 
@@ -266,8 +267,8 @@ TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "NOTICE: needs root, to give the old file another owner";
     }
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "theirs", {1});
+    TempDir dir;
+    write_bytes(dir / "theirs", {1});
     ASSERT_EQ(::chown((dir / "theirs").c_str(), kNobody, kNobody), 0);
     ASSERT_TRUE(write_and_commit(dir / "theirs", {2}));
     struct stat st { };
@@ -313,11 +314,11 @@ TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
         {"another user's link, folder not sticky", 0777, 0, kNobody, true},
     };
     for (const Case& c : cases) {
-        testsupport::TempDir dir;
+        TempDir dir;
         ::chmod(dir.path().c_str(), 0755);
         const fs::path shared = dir / "shared";
         fs::create_directory(shared);
-        testsupport::write_bytes(dir / "victim", {'v'});
+        write_bytes(dir / "victim", {'v'});
         ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
         ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
         if (c.link_owner == 0) {
@@ -327,8 +328,7 @@ TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
         }
         std::string error;
         EXPECT_EQ(write_and_commit(shared / "x", {'n', 'e', 'w'}, &error), c.followed) << c.name;
-        EXPECT_EQ(testsupport::read_bytes(dir / "victim"),
-            c.followed ? (Bytes {'n', 'e', 'w'}) : (Bytes {'v'}))
+        EXPECT_EQ(read_bytes(dir / "victim"), c.followed ? (Bytes {'n', 'e', 'w'}) : (Bytes {'v'}))
             << c.name;
         EXPECT_TRUE(fs::is_symlink(shared / "x")) << c.name;
         if (!c.followed) {
@@ -340,3 +340,4 @@ TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -17,6 +17,7 @@
 #include "tests/support/screen_oracle.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ fs::path title_picture()
 const Bytes& title_pixels()
 {
     static const Bytes pixels = [] {
-        const auto r = testsupport::run_process(kPython,
+        const auto r = run_process(kPython,
             {"-c",
                 "import sys\nfrom PIL import Image\n"
                 "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())",
@@ -51,7 +52,7 @@ struct Rect {
 // `picture` with the box outline drawn as grabcel draws it.
 Bytes with_box(Bytes picture, Rect b)
 {
-    testsupport::xor_box_outline(picture, b.x, b.y, b.w, b.h);
+    xor_box_outline(picture, b.x, b.y, b.w, b.h);
     return picture;
 }
 
@@ -72,7 +73,7 @@ Bytes crop_sprite(const Bytes& picture, Rect b)
 Bytes top_rows_showing(const std::string& text)
 {
     Bytes page(kPage, 0);
-    testsupport::draw_console_text(page, 1, 1, text);
+    draw_console_text(page, 1, 1, text);
     return Bytes(page.begin(), page.begin() + 640 * 16);
 }
 
@@ -95,19 +96,19 @@ protected:
         }
     }
 
-    testsupport::ProcessResult run(
+    ProcessResult run(
         const std::string& script, const std::vector<std::string>& args = {"title.pcx"})
     {
         fs::copy_file(title_picture(), dir_ / "title.pcx", fs::copy_options::overwrite_existing);
-        testsupport::write_bytes(dir_ / "keys.txt", Bytes(script.begin(), script.end()));
+        write_bytes(dir_ / "keys.txt", Bytes(script.begin(), script.end()));
         std::vector<std::string> full = {"--keys", "keys.txt", "grabcel"};
         full.insert(full.end(), args.begin(), args.end());
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.cwd = dir_.path();
-        return testsupport::run_process(testsupport::program_path("celkit-run"), full, options);
+        return run_process(program_path("celkit-run"), full, options);
     }
 
-    Bytes file(const std::string& name) const { return testsupport::read_bytes(dir_ / name); }
+    Bytes file(const std::string& name) const { return read_bytes(dir_ / name); }
     Bytes page(const std::string& dump) const
     {
         const Bytes d = file(dump);
@@ -115,7 +116,7 @@ protected:
     }
     bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
 
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
 // The keys that move and size the box from (0, 0) 50 x 50 to (14, 25)
@@ -277,10 +278,9 @@ TEST_F(Grabcel, AMissingPictureEndsWithItsTextAndTheFileNamed)
 
 TEST_F(Grabcel, UsageNeverTouchesTheDisplay)
 {
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir_.path();
-    const auto r = testsupport::run_process(
-        testsupport::program_path("celkit-run"), {"--dump", "d.bin", "grabcel"}, options);
+    const auto r = run_process(program_path("celkit-run"), {"--dump", "d.bin", "grabcel"}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
         "\nSprite File Maker From Pcx File\nCopyright (C) the celkit authors\n"
@@ -290,18 +290,25 @@ TEST_F(Grabcel, UsageNeverTouchesTheDisplay)
 }
 
 // The same script gives the same screens on every run, however busy the
-// machine: every dump is taken when the program has settled.
+// machine: every dump is taken when the program has settled.  The runs
+// start once a thread spins on every core.
 TEST_F(Grabcel, SameScreensEveryRunUnderLoad)
 {
     std::atomic<bool> stop {false};
+    std::atomic<unsigned> spinning {0};
     std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-        load.emplace_back([&stop] {
+    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threads; ++i) {
+        load.emplace_back([&stop, &spinning] {
+            spinning.fetch_add(1);
             volatile unsigned long spin = 0;
             while (!stop.load(std::memory_order_relaxed)) {
                 spin = spin + 1;
             }
         });
+    }
+    while (spinning.load() < threads) {
+        std::this_thread::yield();
     }
     std::vector<Bytes> firsts;
     for (int run_number = 0; run_number < 20; ++run_number) {
@@ -332,3 +339,4 @@ TEST_F(Grabcel, SameScreensEveryRunUnderLoad)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -8,6 +8,7 @@
 #include "platform/dac.h"
 #include "platform/runtime.h"
 
+namespace celkit::test {
 namespace {
 
 std::vector<std::uint8_t> table()
@@ -84,3 +85,4 @@ TEST(Dac, ReadableFromAnotherThreadWhileLoading)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -18,6 +18,7 @@
 #include "platform/runtime.h"
 #include "platform/scancodes.h"
 
+namespace celkit::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -369,3 +370,4 @@ TEST_F(Kbc, ClearingTwiceOrAtTheEndGivesTheVectorBackOnce)
 }
 
 } // namespace
+} // namespace celkit::test

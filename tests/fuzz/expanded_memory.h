@@ -12,7 +12,7 @@
 #include "platform/emm.h"
 #include "tests/fuzz/unwinding_host.h"
 
-namespace fuzz {
+namespace celkit::test {
 
 // The pages the animation player reserves.
 inline constexpr std::int16_t kReservedPages = 20;
@@ -51,4 +51,4 @@ inline bool page_holds(
     return bytes == 0 || std::memcmp(pf_ptr + offset, expected, bytes) == 0;
 }
 
-} // namespace fuzz
+} // namespace celkit::test

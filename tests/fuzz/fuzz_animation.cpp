@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzz::unwind_program_ends() ? 0 : 1;
+    return celkit::test::unwind_program_ends() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         (void)sum;
-    } catch (const fuzz::Ended&) {
+    } catch (const celkit::test::Ended&) {
         // A refused file: the reader ended the program, as it must.
     }
     return 0;

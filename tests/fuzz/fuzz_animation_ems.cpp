@@ -31,7 +31,7 @@ bool frame_in_place(const Ani& ani, std::int16_t f, const Ani::EmsPlace& before,
         return false;
     }
     const std::size_t at = kCountBytes + static_cast<std::size_t>(f) * (kSizesBytes + frame_bytes);
-    return fuzz::page_holds(
+    return celkit::test::page_holds(
         ani.Allocated_Pages[place.page], place.offset, data + at + kSizesBytes, frame_bytes);
 }
 
@@ -62,14 +62,14 @@ void check_layout(const Ani& ani, const std::uint8_t* data)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzz::set_up_expanded_memory() ? 0 : 1;
+    return celkit::test::set_up_expanded_memory() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fuzz::MemoryFile file(data, size);
+    const celkit::test::MemoryFile file(data, size);
     Ani ani;
-    fuzz::with_reserved_pages([&] {
+    celkit::test::with_reserved_pages([&] {
         ani.Load_Ems(file.name());
         check_layout(ani, data);
     });

@@ -21,7 +21,7 @@ void check_page(const Sprite& sprite, const std::uint8_t* data)
         = static_cast<std::size_t>(sprite.xsize) * static_cast<std::size_t>(sprite.ysize);
     if (sprite.EmsPages != 1 || sprite.Allocated_Page == nullptr || sprite.buff != nullptr
         || sprite.xsize < 0 || sprite.ysize < 0 || bytes >= kEmsPageSize
-        || !fuzz::page_holds(sprite.Allocated_Page[0], 0, data + kSizesBytes, bytes)) {
+        || !celkit::test::page_holds(sprite.Allocated_Page[0], 0, data + kSizesBytes, bytes)) {
         __builtin_trap();
     }
 }
@@ -30,14 +30,14 @@ void check_page(const Sprite& sprite, const std::uint8_t* data)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzz::set_up_expanded_memory() ? 0 : 1;
+    return celkit::test::set_up_expanded_memory() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fuzz::MemoryFile file(data, size);
+    const celkit::test::MemoryFile file(data, size);
     Sprite sprite;
-    fuzz::with_reserved_pages([&] {
+    celkit::test::with_reserved_pages([&] {
         for (int round = 0; round < 2; ++round) {
             sprite.Load_Ems(file.name());
             check_page(sprite, data);

@@ -6,7 +6,7 @@
 
 #include "platform/machine.h"
 
-namespace fuzz {
+namespace celkit::test {
 
 // Thrown where the program would have ended.
 struct Ended { };
@@ -26,4 +26,4 @@ inline bool unwind_program_ends()
     return std::freopen("/dev/null", "w", stdout) != nullptr;
 }
 
-} // namespace fuzz
+} // namespace celkit::test

@@ -3,10 +3,19 @@
 // peer and devices where files belong.
 #include "tests/converters/converter_fixture.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "tests/support/paths.h"
 
@@ -83,6 +92,147 @@ TEST_F(Hostile, KilledRunLeavesNothingBehind)
         EXPECT_EQ(r.signal, sig) << "status " << r.status << ": " << r.err;
         EXPECT_EQ(get("old.ani"), (Bytes {1, 0, 0, 0, 0, 0})) << strsignal(sig);
         EXPECT_EQ(dir.names(), before) << strsignal(sig);
+    }
+}
+
+// Starts `program` with `args`, its console text thrown away; the pid.
+pid_t start_quietly(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv {const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int e = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return e == 0 ? pid : -1;
+}
+
+// Waits for every child, and for every orphan handed to this process.
+void reap_everything()
+{
+    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) { }
+}
+
+// Many writers to one output, each killed with SIGKILL at a random moment of
+// its run (or not at all): the output is always the old file or one whole
+// sprite, and nothing else is ever left in the folder.
+TEST_F(Hostile, WritersKilledAtRandomMomentsLeaveNothingBehind)
+{
+    put_picture("a.pcc", pattern_picture(320, 200));
+    const Bytes sprite = reference_sprite();
+    const Bytes old = {'o', 'l', 'd'};
+    put("out.spr", old);
+    const std::vector<std::string> names = {"a.pcc", "out.spr"};
+    const std::string cutcel = program_path("cutcel").string();
+    const std::vector<std::string> args = {(dir / "a.pcc").string(), (dir / "out.spr").string()};
+
+    // How long one run takes, so the kills fall anywhere in a run.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("cutcel", args).status, 0);
+    const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started)
+                            .count();
+    // Processes orphaned by a kill come to this one, to be waited for.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<long> moment_us(0, run_us + run_us / 4);
+    constexpr int kRounds = 10;
+    constexpr int kWriters = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::pair<long, pid_t>> writers; // kill moment, pid
+        const auto round_start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kWriters; ++i) {
+            const pid_t pid = start_quietly(cutcel, args);
+            ASSERT_GT(pid, 0);
+            writers.emplace_back(moment_us(random), pid);
+        }
+        std::sort(writers.begin(), writers.end());
+        for (const auto& [at_us, pid] : writers) {
+            std::this_thread::sleep_until(round_start + std::chrono::microseconds(at_us));
+            ::kill(pid, SIGKILL);
+        }
+        reap_everything();
+        const Bytes now = get("out.spr");
+        EXPECT_TRUE(now == old || now == sprite)
+            << "round " << round << ": " << now.size() << " bytes";
+        ASSERT_EQ(dir.names(), names) << "round " << round;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// In a sticky, world-writable folder a file or FIFO that another user left
+// there is refused, as the kernel refuses a shell redirect to it, whatever
+// the machine's setting; the folder owner's and the writer's own are
+// written.
+TEST_F(Hostile, FilesAndFifosPlantedByAnotherUserAreRefused)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "NOTICE: needs root, to plant files as another user (nobody)";
+    }
+    put_picture("a.pcc", pattern_picture(8, 8));
+    const Bytes sprite = reference_sprite();
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string refusal = "refused: 'x' is a file of another user in a sticky, "
+                                "world-writable folder, which is not written over (Permission "
+                                "denied)\n";
+    struct Case {
+        const char* name;
+        const char* folder_owner;
+        const char* planter;
+        const char* plant; // run as the planter in the folder
+        std::string err; // empty: written
+    };
+    const Case cases[] = {
+        {"another user's file", "0", "65534", "printf planted > x", refusal},
+        {"another user's FIFO", "0", "65534", "mkfifo x",
+            "refused: 'x' is a FIFO of another user in a sticky, world-writable folder, which is "
+            "not written to (Permission denied)\n"},
+        {"the folder owner's file", "65534", "65534", "printf planted > x", ""},
+        {"the writer's own file", "0", "0", "printf planted > x", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = "s" + std::to_string(n++);
+        const auto planted = shell("mkdir -m 1777 " + folder + " && chown " + c.folder_owner + " "
+            + folder + " && cd " + folder + " && setpriv --reuid=" + c.planter
+            + " --regid=" + c.planter + " --clear-groups sh -c '" + c.plant + "'");
+        ASSERT_EQ(planted.status, 0) << c.name << ": " << planted.err;
+        struct stat before { };
+        ASSERT_EQ(::lstat((dir / folder / "x").c_str(), &before), 0) << c.name;
+
+        // A FIFO has its reader, as the one who planted it would.
+        const int reader = S_ISFIFO(before.st_mode)
+            ? ::open((dir / folder / "x").c_str(), O_RDONLY | O_NONBLOCK)
+            : -1;
+        const auto r = run("cutcel", {"a.pcc", folder + "/x"});
+        if (reader >= 0) {
+            char got[16];
+            EXPECT_LE(::read(reader, got, sizeof got), 0) << c.name << ": the FIFO was written";
+            ::close(reader);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / folder), fs::directory_iterator()), 1)
+            << c.name << ": something left beside x";
+        struct stat after { };
+        ASSERT_EQ(::lstat((dir / folder / "x").c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << c.name;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+            EXPECT_EQ(get(folder + "/x"), sprite) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "cutcel: " + folder + "/x: " + c.err) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(get(folder + "/x"), (Bytes {'p', 'l', 'a', 'n', 't', 'e', 'd'})) << c.name;
+        }
     }
 }
 

@@ -191,11 +191,19 @@ TEST_F(Runner, MissingPaletteEndsInGraphicsModeWithTheMessage)
     // for the terminal (the window closes as the program ends).
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Cannot Found Palette File\n");
-    // The screen was cleared and the colour table never loaded: the text,
-    // in the console's colour on colour 0, is all there is.
-    std::vector<std::uint8_t> expected(kDumpBytes, 0);
+    // The screen was cleared and no palette loaded: the text, in the
+    // console's colour on colour 0, is all there is, and it shows: the mode
+    // set loaded the BIOS's table, where colour 0 is black and 15 white.
+    std::vector<std::uint8_t> expected(kDumpBytes - 768, 0);
     draw_console_text(expected, 1, 1, "Cannot Found Palette File");
-    EXPECT_EQ(file("d.bin"), expected);
+    const auto dump = file("d.bin");
+    ASSERT_EQ(dump.size(), kDumpBytes);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dump.begin()));
+    const auto table = dump.begin() + static_cast<std::ptrdiff_t>(expected.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(table, table + 3), (std::vector<std::uint8_t> {0, 0, 0}));
+    const auto white = table + 15 * 3;
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(white, white + 3), (std::vector<std::uint8_t> {63, 63, 63}));
 }
 
 TEST_F(Runner, UsageNeverTouchesTheDisplay)

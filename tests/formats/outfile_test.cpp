@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,7 +224,8 @@ TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
 }
 
 // Where the file system has no O_TMPFILE: the named temporary is private,
-// and INT, TERM and HUP remove it before the process ends by the signal.
+// INT, TERM and HUP remove it before the process ends by the signal, and
+// after a KILL its guard process removes it.
 TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
 {
     OutFile::use_named_temporaries(true);
@@ -238,7 +240,9 @@ TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
         ASSERT_EQ(::stat((dir / names[0]).c_str(), &st), 0) << names[0];
         EXPECT_EQ(st.st_mode & 0777, 0600u) << names[0];
     }
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // The guard of a killed writer comes to this process, to be waited for.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -254,8 +258,10 @@ TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
             << strsignal(sig) << ": status " << status;
+        while (::waitpid(-1, nullptr, 0) > 0) { }
         EXPECT_EQ(dir.names(), (std::vector<std::string> {"out"})) << strsignal(sig);
     }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
     OutFile::use_named_temporaries(false);
 }

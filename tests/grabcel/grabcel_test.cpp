@@ -262,6 +262,68 @@ TEST_F(Grabcel, ABoxPartlyOffTheScreenSavesWhatTheCopyReads)
     EXPECT_EQ(file("off.spr"), want);
 }
 
+// Whatever a dialogue leaves on the screen, the picture comes back as it
+// was, and a later save of the box holds the picture, never the dialogue.
+struct Aftermath {
+    const char* name;
+    const char* setup; // keys before the dialogue
+    std::string dialogue; // one dialogue, from its Enter back to the box
+    bool savable; // the box can be saved afterwards
+};
+
+void PrintTo(const Aftermath& a, std::ostream* os)
+{
+    *os << a.name;
+}
+
+class GrabcelAftermath : public Grabcel, public ::testing::WithParamInterface<Aftermath> { };
+
+TEST_P(GrabcelAftermath, ThePictureAndLaterSavesComeBackAsTheyWere)
+{
+    const Aftermath& a = GetParam();
+    std::string script
+        = std::string(a.setup) + "dump before.bin\n" + a.dialogue + "dump after.bin\n";
+    if (a.savable) {
+        script
+            += "tap enter\ntype y\ntap enter\ntype again\ntap enter\ntap space\ndump saved.bin\n";
+    }
+    const auto r = run(script + "tap esc\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes before = page("before.bin");
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(page("after.bin") == before) << "the dialogue's text stayed on the screen";
+    if (a.savable) {
+        EXPECT_TRUE(file("again.spr") == crop_sprite(title_pixels(), {0, 0, 50, 50}));
+        EXPECT_TRUE(page("saved.bin") == before);
+    }
+}
+
+std::string repeated(const std::string& line, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += line;
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrabcelAftermath,
+    ::testing::Values(
+        // The answer is typed on the second row after a stray Enter.
+        Aftermath {"StrayEnterAtTheAnswer", "", "tap enter\ntap enter\ntype n\ntap enter\n", true},
+        // Thirty Enters reach the last row and scroll the picture up.
+        Aftermath {"ThirtyEntersScrollThePicture", "",
+            "tap enter\n" + repeated("tap enter\n", 30) + "type n\ntap enter\n", true},
+        // An arrow at "Press Any Key" leaves no character for the next answer.
+        Aftermath {"AnArrowAtPressAnyKey", "",
+            "tap enter\ntype y\ntap enter\ntype a\ntap enter\ntap right\n", true},
+        // A box of 10055 x 10055: its refusal (81 characters) goes on in the
+        // second row.
+        Aftermath {"ARefusalLongerThanTheRow",
+            "press ctrl\nhold right 2000 0 1000\nhold down 2000 0 1000\nrelease ctrl\n",
+            "tap enter\ntap space\n", false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(Grabcel, EnterAndEscInOneTurnRunTheDialogueFirst)
 {
     const auto r = run("send 0x1C 0x01\ndump ask.bin\ntype n\ntap enter\n");

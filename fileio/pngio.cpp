@@ -206,6 +206,9 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     // The sizes are tested against the caller's limit below; libpng's own
     // limit would refuse a sheet wider than a million pixels with less say.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // A damaged chunk is refused whatever it holds: libpng would drop an
+    // ancillary one (text, time, gamma) with a bad sum without a word.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
     png_read_info(png, info);
     colour_type = png_get_color_type(png, info);
     picture.width = png_get_image_width(png, info);

@@ -79,7 +79,12 @@ ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& fra
     if (!counted.ok()) {
         return checked(aniname, counted);
     }
-    frames.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count < 0) {
+        return {aniname,
+            "frame count " + std::to_string(count)
+                + " is negative: an animation holds 0 to 32767 frames"};
+    }
+    frames.resize(static_cast<std::size_t>(count));
     std::uint64_t offset = 2;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const celkit::Result read = read_record(file, static_cast<int>(i), offset, frames[i]);

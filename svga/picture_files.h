@@ -26,10 +26,10 @@ struct Picture {
 // before its last pixel.
 ConvertResult read_sprite_file(const char* sprname, Picture& picture);
 
-// Reads every frame of the animation file `aniname`; a count of 0 or less
-// gives no frame.  Refuses a file without a count and a frame record that
-// a sprite file would be refused for (the message names the frame and the
-// offset of its record).
+// Reads every frame of the animation file `aniname`; a count of 0 gives no
+// frame.  Refuses a file without a count, a negative count (quoted), and a
+// frame record that a sprite file would be refused for (the message names
+// the frame and the offset of its record).
 ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& frames);
 
 // Reads the first 768 bytes of the palette file `palname` into `pal`;

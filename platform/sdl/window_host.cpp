@@ -209,11 +209,13 @@ Outcome WindowHost::run()
         return Outcome {1, false};
     }
     watch_x_connection(name_.c_str());
+    watch_x_window(view_.window());
     const Outcome result = show();
     {
         std::lock_guard lock(mutex_);
         phase_ = Phase::closed; // no more wake-up events from the program
     }
+    watch_x_window(nullptr); // closed from here on, not from outside
     view_.close();
     return result;
 }
@@ -274,12 +276,16 @@ void WindowHost::look()
     }
 }
 
-// One SDL event: keys, closing, focus and redraws.
+// One SDL event: keys, closing, focus, redraws and the window destroyed
+// from outside.
 void WindowHost::handle(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_USEREVENT:
         wake_pending_.store(false);
+        break;
+    case SDL_SYSWMEVENT:
+        check_x_event(event); // the window destroyed from outside ends here
         break;
     case SDL_QUIT:
         request_close();

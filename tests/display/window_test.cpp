@@ -633,28 +633,47 @@ TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
         << log_text(dir_ / "hueview.log");
 }
 
-// However the X connection goes, the program ends within 2 s with status 1
-// and says why: no thread of it may keep the process alive.
+// However the X connection or the window goes, the program ends within 2 s
+// with status 1 and says why: no thread of it may keep the process alive,
+// and no raw X error stands in for the message.
 TEST_F(RealWindow, LostXConnectionEndsTheProgram)
 {
-    write_bytes(dir_ / "test.pal", test_palette());
-    for (const char* how : {"client killed", "server ended"}) {
-        BackgroundProcess hueview = start_on_display("hueview", {(dir_ / "test.pal").string()});
+    const ViewerFolder art;
+    const std::string pal = (art.path() / "game.pal").string();
+    const std::string ani = (art.path() / "walk.ani").string();
+    const std::string spr = (art.path() / "walk0.spr").string();
+    struct Case {
+        std::string program;
+        std::vector<std::string> files;
+        std::string how;
+    };
+    const Case cases[] = {
+        {"hueview", {pal}, "client killed"}, {"hueview", {pal}, "window destroyed"},
+        {"reelrun", {ani, pal}, "window destroyed"}, {"celview", {spr, pal}, "window destroyed"},
+        {"hueview", {pal}, "server ended"}, // the last: no display after it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + ", " + c.how);
+        BackgroundProcess program = start_on_display(c.program, c.files);
         const auto found
-            = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
+            = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^" + c.program + " "});
         ASSERT_EQ(found.status, 0) << found.err;
-        if (std::string(how) == "client killed") {
+        const std::string window = found.out.substr(0, found.out.find('\n'));
+        if (c.how == "client killed") {
             // As xkill does: the server closes the client's connection.
-            ASSERT_EQ(
-                x("xdotool", {"windowkill", found.out.substr(0, found.out.find('\n'))}).status, 0);
+            ASSERT_EQ(x("xdotool", {"windowkill", window}).status, 0);
+        } else if (c.how == "window destroyed") {
+            // Another client destroys the window; the connection stays.
+            ASSERT_EQ(x("xdotool", {"windowclose", window}).status, 0);
         } else {
             xvfb_->stop();
         }
-        EXPECT_EQ(hueview.wait(2s), std::optional<int>(1)) << how;
-        EXPECT_NE(log_text(dir_ / "hueview.log")
-                      .find("hueview: lost the connection to the X display; stopped"),
+        EXPECT_EQ(program.wait(2s), std::optional<int>(1));
+        const std::string said = log_text(dir_ / (c.program + ".log"));
+        EXPECT_NE(said.find(c.program + ": lost the connection to the X display; stopped"),
             std::string::npos)
-            << how << ": " << log_text(dir_ / "hueview.log");
+            << said;
+        EXPECT_EQ(said.find("X Error"), std::string::npos) << said;
     }
 }
 

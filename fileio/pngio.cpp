@@ -426,10 +426,7 @@ bool encode_png(const PngPicture& picture, int compression_level, std::vector<st
     std::string& error)
 {
     out.clear();
-    PngRowWriter writer([&out](const std::uint8_t* data, std::size_t size, std::string&) {
-        out.insert(out.end(), data, data + size);
-        return true;
-    });
+    PngRowWriter writer(sink_into(out));
     if (!writer.start(picture, compression_level, error)) {
         return false;
     }

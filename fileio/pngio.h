@@ -9,11 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fileio/byte_sink.h"
 #include "fileio/colour8.h"
 
 struct PngPicture {
@@ -31,11 +31,6 @@ struct PngPicture {
     int transparent_index = -1;
     int bit_depth = 8; // as read: the file's bits per index (1, 2, 4 or 8)
 };
-
-// Where encoded bytes go: takes `size` bytes at `data`, or returns false with
-// `error` set to why not (the sink's own words, passed on unchanged).
-using ByteSink
-    = std::function<bool(const std::uint8_t* data, std::size_t size, std::string& error)>;
 
 // Writes a PNG (8 bits a sample, not interlaced) row after row into a sink,
 // keeping no more than a row of it.

@@ -176,7 +176,9 @@ TEST_F(Exchange, SheetsFromOtherToolsAreCutInTheirRowsOfFrames)
         }
         EXPECT_EQ(get("a.ani"), animation_file(frames)) << name;
     }
-    Bytes cut = get("plain.png");
+    // Large enough that the first row of frames is read long before the cut.
+    pil({"p", "large.png", "600", "400", "8", "8"});
+    Bytes cut = get("large.png");
     cut.resize(cut.size() * 9 / 10);
     put("cut.png", cut);
     const auto r = run("pngcel", {"sheet", "cut.png", "cut.ani", "15", "10", "1"});

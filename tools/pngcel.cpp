@@ -271,27 +271,46 @@ void warn_of_palette_change(const std::string& name, const Picture& frame,
     }
 }
 
+// Writes `frame` into `out` (of `aniname`), opening it with the frame count
+// `count` before the first frame.
+ConvertResult append_frame(
+    OutFile& out, const char* aniname, std::size_t index, std::size_t count, const Picture& frame)
+{
+    const bool ok
+        = (index > 0 || (out.open(aniname) && out.write_le16(static_cast<std::uint16_t>(count))))
+        && write_sprite_record(out, frame.xsize, frame.ysize, frame.pixels.data());
+    return ok ? ConvertResult {} : ConvertResult {aniname, out.error()};
+}
+
+// Each frame is written as soon as it is read and checked, so that only the
+// first frame and the current one are held.
 ConvertResult numbered_to_animation(char** args, int)
 {
     std::vector<NumberedName> names;
     ConvertResult result = numbered_names(args[0], names);
-    std::vector<Picture> frames(names.size());
+    OutFile out;
+    Picture first;
+    Picture frame;
     std::vector<Colour8> first_palette;
     std::vector<Colour8> palette;
     for (std::size_t i = 0; i < names.size() && result.ok(); ++i) {
-        result = read_frame(names[i].name, frames[i], i == 0, i == 0 ? &first_palette : &palette);
+        Picture& read = i == 0 ? first : frame;
+        result = read_frame(names[i].name, read, i == 0, i == 0 ? &first_palette : &palette);
         if (result.ok()) {
-            result = checked(names[i].name, size_fault(frames[i], frames[0], names[0].name));
+            result = checked(names[i].name, size_fault(read, first, names[0].name));
         }
         if (result.ok() && i > 0) {
-            warn_of_palette_change(names[i].name, frames[i], palette, names[0].name, first_palette);
+            warn_of_palette_change(names[i].name, read, palette, names[0].name, first_palette);
+        }
+        if (result.ok()) {
+            result = append_frame(out, args[1], i, names.size(), read);
         }
     }
-    if (result.ok()) {
-        result = write_animation_file(args[1], frames);
+    if (result.ok() && !out.commit()) {
+        result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %zu frames %s .. %s to %s\n", frames.size(),
+        std::printf("Success !! %zu frames %s .. %s to %s\n", names.size(),
             names.front().name.c_str(), names.back().name.c_str(), args[1]);
     }
     return result;

@@ -1,7 +1,13 @@
 #include "fileio/outfile.h"
 
 #include <fcntl.h>
+#if __has_include(<linux/magic.h>)
 #include <linux/magic.h>
+#else
+// The browser's run-time has no header of file-system numbers (and no
+// /proc); Linux's number for /proc, which never changes.
+#define PROC_SUPER_MAGIC 0x9fa0
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>

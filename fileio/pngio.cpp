@@ -331,8 +331,8 @@ bool read_end_with(const PngHandle& handle)
     return true;
 }
 
-// Why a decoded header cannot be unpacked; empty when it can.
-std::string header_fault(const PngPicture& picture, int colour_type, PngLimit limit)
+// Why a decoded header cannot be unpacked; a success when it can.
+celkit::Result header_fault(const PngPicture& picture, int colour_type, PngLimit limit)
 {
     char text[200] = {};
     if (const char* kind = not_indexed(colour_type)) {
@@ -340,14 +340,14 @@ std::string header_fault(const PngPicture& picture, int colour_type, PngLimit li
             "a %s PNG (colour type %d, %d bits a sample), not indexed: only palette pictures are "
             "read, never reduced to a palette",
             kind, colour_type, picture.bit_depth);
-        return text;
+        return celkit::Result::failure(text);
     }
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (pixels > limit.max_pixels) {
         std::snprintf(text, sizeof text, "%u x %u is %llu pixels, more than %llu (%s)",
             picture.width, picture.height, static_cast<unsigned long long>(pixels),
             static_cast<unsigned long long>(limit.max_pixels), limit.what);
-        return text;
+        return celkit::Result::failure(text);
     }
     return {};
 }
@@ -359,9 +359,10 @@ std::unique_ptr<std::uint8_t[]> unwritten_bytes(std::size_t bytes)
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]);
 }
 
-std::string out_of_memory(std::size_t bytes)
+celkit::Result out_of_memory(std::size_t bytes)
 {
-    return "cannot decode PNG: out of memory for " + std::to_string(bytes) + " bytes of rows";
+    return celkit::Result::failure(
+        "cannot decode PNG: out of memory for " + std::to_string(bytes) + " bytes of rows");
 }
 
 } // namespace
@@ -454,24 +455,24 @@ struct IndexedPngReader::State {
     explicit State(PngSource& source) : input(source) { context.input = &input; }
 
     // Why the last libpng call failed: the source's words, or libpng's.
-    std::string failure() const
+    celkit::Result failure() const
     {
-        return context.io_error.empty() ? std::string("damaged PNG: ") + context.message
-                                        : context.io_error;
+        return celkit::Result::failure(context.io_error.empty()
+                ? std::string("damaged PNG: ") + context.message
+                : context.io_error);
     }
-    // Makes `band` hold at least `rows` rows; empty, or why not.
-    std::string hold_rows(std::uint32_t rows);
-    // Reads `rows` more rows into `band`; empty, or why not.
-    std::string read_band(std::uint32_t rows);
+    // Makes `band` hold at least `rows` rows.
+    celkit::Result hold_rows(std::uint32_t rows);
+    // Reads `rows` more rows into `band`.
+    celkit::Result read_band(std::uint32_t rows);
     // Starts the rows and, for an interlaced picture, reads it whole.
-    std::string start();
+    celkit::Result start();
 
     WindowedInput input;
     PngContext context;
     PngHandle handle {PngHandle::Use::read, context};
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    bool header_read = false;
     bool started = false;
     int passes = 1;
     std::uint32_t next_row = 0; // the first row not yet handed out
@@ -479,7 +480,7 @@ struct IndexedPngReader::State {
     std::size_t band_bytes = 0;
 };
 
-std::string IndexedPngReader::State::start()
+celkit::Result IndexedPngReader::State::start()
 {
     started = true;
     if (!start_rows_with(handle, passes)) {
@@ -493,10 +494,11 @@ std::string IndexedPngReader::State::start()
     if (!band) {
         return out_of_memory(band_bytes);
     }
-    return read_rows_with(handle, band.get(), width, height, passes) ? std::string() : failure();
+    return read_rows_with(handle, band.get(), width, height, passes) ? celkit::Result {}
+                                                                     : failure();
 }
 
-std::string IndexedPngReader::State::hold_rows(std::uint32_t rows)
+celkit::Result IndexedPngReader::State::hold_rows(std::uint32_t rows)
 {
     const std::size_t bytes = static_cast<std::size_t>(width) * rows;
     if (bytes > band_bytes || !band) {
@@ -510,49 +512,50 @@ std::string IndexedPngReader::State::hold_rows(std::uint32_t rows)
     return {};
 }
 
-std::string IndexedPngReader::State::read_band(std::uint32_t rows)
+celkit::Result IndexedPngReader::State::read_band(std::uint32_t rows)
 {
-    const std::string fault = hold_rows(rows);
-    if (!fault.empty()) {
-        return fault;
+    const celkit::Result held = hold_rows(rows);
+    if (!held.ok()) {
+        return held;
     }
-    return read_rows_with(handle, band.get(), width, rows, 1) ? std::string() : failure();
+    return read_rows_with(handle, band.get(), width, rows, 1) ? celkit::Result {} : failure();
 }
 
 IndexedPngReader::IndexedPngReader(PngSource& source) : state_(std::make_unique<State>(source)) { }
 
 IndexedPngReader::~IndexedPngReader() = default;
 
-std::string IndexedPngReader::read_header(PngLimit limit, PngPicture& picture)
+celkit::Result IndexedPngReader::read_header(PngLimit limit, PngPicture& picture)
 {
     picture = PngPicture {};
     State& s = *state_;
     std::uint8_t signature[kSignatureBytes] = {};
     const long got = s.input.read_at(signature, sizeof signature, 0, s.context.io_error);
     if (got < 0) {
-        return s.context.io_error;
+        return celkit::Result::failure(s.context.io_error);
     }
     if (got < static_cast<long>(kSignatureBytes)
         || png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
-        return "not a PNG file (no PNG signature)";
+        return celkit::Result::failure("not a PNG file (no PNG signature)");
     }
     PlteChunk plte;
     if (!find_plte(s.input, plte, s.context.io_error)) {
-        return s.context.io_error;
+        return celkit::Result::failure(s.context.io_error);
     }
     if (plte.entries > kMaxPaletteEntries) {
-        return "a palette of " + std::to_string(plte.entries) + " entries, more than 256";
+        return celkit::Result::failure(
+            "a palette of " + std::to_string(plte.entries) + " entries, more than 256");
     }
     if (!s.handle.ok()) {
-        return "cannot decode PNG: out of memory";
+        return celkit::Result::failure("cannot decode PNG: out of memory");
     }
     int colour_type = 0;
     if (!read_header_with(s.handle, picture, colour_type)) {
         return s.failure();
     }
-    std::string fault = header_fault(picture, colour_type, limit);
-    if (!fault.empty()) {
-        return fault;
+    const celkit::Result header = header_fault(picture, colour_type, limit);
+    if (!header.ok()) {
+        return header;
     }
     // libpng has checked the chunk's sum by now; it keeps only the entries
     // the bit depth can index.
@@ -561,15 +564,14 @@ std::string IndexedPngReader::read_header(PngLimit limit, PngPicture& picture)
     }
     s.width = picture.width;
     s.height = picture.height;
-    s.header_read = true;
     return {};
 }
 
-const std::uint8_t* IndexedPngReader::next_rows(std::uint32_t rows, std::string& error)
+const std::uint8_t* IndexedPngReader::next_rows(std::uint32_t rows, celkit::Result& result)
 {
     State& s = *state_;
     rows = std::min(rows, s.height - s.next_row);
-    if (!s.started && !(error = s.start()).empty()) {
+    if (!s.started && !(result = s.start()).ok()) {
         return nullptr;
     }
     if (s.passes > 1) {
@@ -577,24 +579,27 @@ const std::uint8_t* IndexedPngReader::next_rows(std::uint32_t rows, std::string&
         s.next_row += rows;
         return first;
     }
-    if (!(error = s.read_band(rows)).empty()) {
+    if (!(result = s.read_band(rows)).ok()) {
         return nullptr;
     }
     s.next_row += rows;
     return s.band.get();
 }
 
-std::string IndexedPngReader::finish()
+celkit::Result IndexedPngReader::finish()
 {
     State& s = *state_;
-    std::string error;
-    if (!s.started && !(error = s.start()).empty()) {
-        return error;
+    if (!s.started) {
+        const celkit::Result started = s.start();
+        if (!started.ok()) {
+            return started;
+        }
     }
     if (s.passes == 1 && s.next_row < s.height) {
         // One row at a time, into the band already held (or a row).
-        if (!(error = s.hold_rows(1)).empty()) {
-            return error;
+        const celkit::Result held = s.hold_rows(1);
+        if (!held.ok()) {
+            return held;
         }
         const std::uint32_t left = s.height - s.next_row;
         s.next_row = s.height;
@@ -602,29 +607,29 @@ std::string IndexedPngReader::finish()
             return s.failure();
         }
     }
-    return read_end_with(s.handle) ? std::string() : s.failure();
+    return read_end_with(s.handle) ? celkit::Result {} : s.failure();
 }
 
-std::string read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture)
+celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture)
 {
     IndexedPngReader reader(source);
-    std::string fault = reader.read_header(limit, picture);
+    celkit::Result result = reader.read_header(limit, picture);
     const std::uint8_t* rows = nullptr;
-    if (fault.empty()) {
-        rows = reader.next_rows(picture.height, fault);
+    if (result.ok()) {
+        rows = reader.next_rows(picture.height, result);
     }
-    if (fault.empty()) {
+    if (result.ok()) {
         picture.pixels.assign(
             rows, rows + static_cast<std::size_t>(picture.width) * picture.height);
-        fault = reader.finish();
+        result = reader.finish();
     }
-    if (!fault.empty()) {
+    if (!result.ok()) {
         picture.pixels.clear();
     }
-    return fault;
+    return result;
 }
 
-std::string decode_indexed_png(
+celkit::Result decode_indexed_png(
     const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
 {
     MemoryPngSource source(data, size);

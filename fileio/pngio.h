@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "fileio/byte_sink.h"
 #include "fileio/colour8.h"
 
@@ -108,18 +109,18 @@ public:
     // Reads every chunk before the pixels into `picture`: its size, bit
     // depth, palette (8-bit entries, as many as PLTE holds) and transparent
     // index (tRNS; the indices are left alone); its pixels stay empty.
-    // Refuses more than `limit` pixels before any row is held.  Empty, or
-    // why the picture is refused.
-    std::string read_header(PngLimit limit, PngPicture& picture);
+    // Refuses more than `limit` pixels before any row is held.  Fails
+    // saying why the picture is refused.
+    celkit::Result read_header(PngLimit limit, PngPicture& picture);
     // The next `rows` rows (at most those left), `width` bytes each, one
-    // after the other; valid until the next call.  nullptr with `error` set
-    // when they cannot be read (damage, a read error).  Only after a
-    // successful read_header.
-    const std::uint8_t* next_rows(std::uint32_t rows, std::string& error);
+    // after the other; valid until the next call.  nullptr, with `result` a
+    // failure, when they cannot be read (damage, a read error).  Only after
+    // a successful read_header.
+    const std::uint8_t* next_rows(std::uint32_t rows, celkit::Result& result);
     // Reads what is left: the rows not asked for (checked, then dropped) and
-    // the chunks after them, to the end of the picture.  Empty, or why the
-    // file is refused.
-    std::string finish();
+    // the chunks after them, to the end of the picture.  Fails saying why
+    // the file is refused.
+    celkit::Result finish();
 
 private:
     struct State;
@@ -127,10 +128,10 @@ private:
 };
 
 // Reads the whole indexed PNG in `source` into `picture` (header as
-// IndexedPngReader::read_header, pixels row after row).  Empty, or why the
-// picture was refused.
-std::string read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture);
+// IndexedPngReader::read_header, pixels row after row).  Fails saying why
+// the picture was refused.
+celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture);
 
 // read_indexed_png on the `size` bytes at `data`.
-std::string decode_indexed_png(
+celkit::Result decode_indexed_png(
     const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture);

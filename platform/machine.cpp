@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include "platform/runtime.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,3 +58,8 @@ void flush_stdout_if_free()
 }
 
 } // namespace pc
+
+void rtl::exit(int status)
+{
+    pc::terminate(status);
+}

@@ -55,6 +55,11 @@ namespace rtl {
 // registered twice runs once.  Returns 0.
 int atexit(void (*func)());
 
+// As exit: runs the functions registered with atexit, flushes standard
+// output and ends the program with `status` (under a host, the host ends
+// it).  Never returns.
+[[noreturn]] void exit(int status);
+
 // As printf; on the graphics screen '\n' starts the next row (the screen
 // scrolls up one row below the last), '\r' goes to column 1, '\b' one
 // column back; a row that is full continues on the next.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of celkit:
-#   0. a check that the sources are formatted (clang-format 14, as CI has);
+#   0. a check that the sources are formatted (clang-format 14, as CI has),
+#      and that every #include keeps the layer table;
 #   1. a normal build (warnings as errors, benchmarks compiled) and its suite;
 #   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the platform and display tests under ThreadSanitizer;
@@ -30,6 +31,9 @@ elif ! git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 "$form
   echo "$formatter: the files above need formatting ($formatter -i)" >&2
   exit 1
 fi
+echo "== layers (every #include against the table of docs/ARCHITECTURE.md)"
+python3 "$root/scripts/check_layers.py"
+
 build() {
   local dir=$1
   shift

@@ -22,22 +22,19 @@ std::string where(int frame, std::uint64_t offset)
 }
 
 // Reads the sizes of the sprite record at `offset` and checks them against
-// `file_bytes`, the file's length; empty, or what is wrong with the record.
-// `frame` is its index in an animation, or -1 for a sprite file.
-std::string read_record_sizes(
+// `file_bytes`, the file's length; fails saying what is wrong with the
+// record.  `frame` is its index in an animation, or -1 for a sprite file.
+celkit::Result read_record_sizes(
     const InFile& file, int frame, std::uint64_t offset, long long file_bytes, SpriteSizes& sizes)
 {
-    std::string fault = read_sprite_sizes(file, offset, sizes);
-    if (fault.empty()) {
-        fault = sprite_size_fault(sizes, kPictureBufferBytes);
-    }
+    celkit::Result fault = read_held_sizes(file, offset, kPictureBufferBytes, sizes);
     const std::uint64_t end = offset + kRecordHeaderBytes + sizes.bytes();
-    if (fault.empty() && end > static_cast<std::uint64_t>(file_bytes)) {
+    if (fault.ok() && end > static_cast<std::uint64_t>(file_bytes)) {
         const std::uint64_t missing = end - static_cast<std::uint64_t>(std::max(file_bytes, 0LL));
-        fault = missing_pixels_text(
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(missing, sizes.bytes())), sizes);
+        fault = celkit::Result::failure(missing_pixels_text(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(missing, sizes.bytes())), sizes));
     }
-    return fault.empty() ? fault : where(frame, offset) + fault;
+    return fault.prefixed(where(frame, offset));
 }
 
 // Writes a sprite file (`counted` false, one record) or an animation file
@@ -58,14 +55,6 @@ ConvertResult write_records(const char* name, bool counted, const std::vector<Pi
 
 } // namespace
 
-ConvertResult checked(std::string file, std::string fault)
-{
-    if (fault.empty()) {
-        return {};
-    }
-    return {std::move(file), std::move(fault)};
-}
-
 ConvertResult read_sprite_file(const char* sprname, Picture& picture)
 {
     const InFile file(sprname);
@@ -75,9 +64,9 @@ ConvertResult read_sprite_file(const char* sprname, Picture& picture)
     // The pixels' read says what is missing: a pipe need not be read to its
     // end for its length.
     SpriteSizes sizes;
-    std::string fault
+    celkit::Result fault
         = read_record_sizes(file, -1, 0, std::numeric_limits<long long>::max(), sizes);
-    if (fault.empty()) {
+    if (fault.ok()) {
         picture.xsize = sizes.xsize;
         picture.ysize = sizes.ysize;
         picture.pixels.resize(sizes.bytes());
@@ -100,9 +89,9 @@ ConvertResult AnimationRecords::open(const char* aniname)
         return {aniname, file_->error()};
     }
     int16_t count = 0;
-    const std::string count_fault = read_le16(*file_, 0, "its frame count", count);
-    if (!count_fault.empty()) {
-        return {aniname, count_fault};
+    const celkit::Result counted = read_le16(*file_, 0, "its frame count", count);
+    if (!counted.ok()) {
+        return checked(aniname, counted);
     }
     const long long file_bytes = count > 0 ? file_->length() : 0;
     if (file_bytes < 0) {
@@ -111,11 +100,11 @@ ConvertResult AnimationRecords::open(const char* aniname)
     std::uint64_t offset = 2;
     for (int i = 0; i < count; ++i) {
         SpriteSizes sizes;
-        const std::string fault = read_record_sizes(*file_, i, offset, file_bytes, sizes);
-        if (!fault.empty()) {
+        const celkit::Result read = read_record_sizes(*file_, i, offset, file_bytes, sizes);
+        if (!read.ok()) {
             sizes_.clear();
             offsets_.clear();
-            return {aniname, fault};
+            return checked(aniname, read);
         }
         sizes_.push_back(sizes);
         offsets_.push_back(offset + kRecordHeaderBytes);

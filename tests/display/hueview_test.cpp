@@ -223,7 +223,8 @@ TEST_F(Runner, UsageNeverTouchesTheDisplay)
 
 TEST_F(Runner, TimeoutStopsTheProgramWith124)
 {
-    const auto r = run({"--timeout", "0.3", "--dump", "d.bin", "hueview", "test.pal"});
+    const auto r
+        = run({"--timeout", "0.3", "--dump", "d.bin", "hueview", "test.pal"}, "wait 60000\n");
     EXPECT_EQ(r.status, 124);
     EXPECT_NE(r.err.find("celkit-run: hueview did not end within 0.3 seconds; stopped"),
         std::string::npos)
@@ -354,6 +355,28 @@ TEST_F(Runner, WaitingWithNoScriptIsToldAtOnce)
         "celkit-run: hueview waits for a key, and no --keys script gives one; it will be stopped "
         "after 0.5 seconds\n"
         "celkit-run: hueview did not end within 0.5 seconds; stopped\n");
+}
+
+// A screen file with no script: the program is given Esc once it first
+// waits, so the run ends at once with the screen it showed, as a script
+// of one Esc gives it; a program that polls its keys ends the same way.
+TEST_F(Runner, ScreenFileWithNoScriptEndsAtTheFirstWait)
+{
+    const auto scripted = run({"--dump", "esc.bin", "hueview", "test.pal"}, "tap esc\n");
+    ASSERT_EQ(scripted.status, 0) << scripted.err;
+    const auto bare
+        = run({"--timeout", "5", "--shot", "s.png", "--dump", "d.bin", "hueview", "test.pal"});
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err, "");
+    EXPECT_TRUE(file("d.bin") == file("esc.bin"));
+    EXPECT_FALSE(file("s.png").empty());
+
+    const std::vector<std::uint8_t> one_frame = {1, 0, 2, 0, 1, 0, 7, 8};
+    write_bytes(dir_ / "one.ani", one_frame);
+    const auto polling
+        = run({"--timeout", "5", "--dump", "r.bin", "reelrun", "one.ani", "test.pal"});
+    EXPECT_EQ(polling.status, 0) << polling.err;
+    EXPECT_EQ(file("r.bin").size(), kDumpBytes);
 }
 
 // A screen file on standard output gets the screen alone; the program's

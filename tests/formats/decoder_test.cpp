@@ -200,9 +200,9 @@ TEST_F(DecoderTest, RefusedBeforeHeaderTouchesNothing)
         EXPECT_EQ(buf[0], 0xEE);
         EXPECT_EQ(pal[0], 0xEE);
     }
-    EXPECT_EQ(describe(report), "not a PCX file: the file is empty");
+    EXPECT_EQ(describe(report).why(), "not a PCX file: the file is empty");
     PcxToMem2(file(not_pcx).c_str(), buf.get(), pal, &report);
-    EXPECT_EQ(describe(report), "not a PCX file: first byte is 0x41, not 0x0A");
+    EXPECT_EQ(describe(report).why(), "not a PCX file: first byte is 0x41, not 0x0A");
 }
 
 TEST_F(DecoderTest, FileOf897BytesRefusedAfterSizesStored)
@@ -212,7 +212,7 @@ TEST_F(DecoderTest, FileOf897BytesRefusedAfterSizesStored)
     EXPECT_EQ(Sprite_xsize, 40);
     EXPECT_EQ(Sprite_ysize, 20);
     EXPECT_EQ(pal[0], 0xEE);
-    EXPECT_EQ(describe(report), "too short for a PCX file: 897 bytes, needs more than 897");
+    EXPECT_EQ(describe(report).why(), "too short for a PCX file: 897 bytes, needs more than 897");
     EXPECT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 0), -1);
     EXPECT_EQ(pixels(0, 4), (Bytes {40, 0, 20, 0xEE}))
         << "the size header is written before the refusal";

@@ -72,8 +72,7 @@ void fix_check_sums(Bytes& png)
 void expect_sound(const Bytes& png, const std::string& what)
 {
     PngPicture picture;
-    const std::string fault = decode_indexed_png(png.data(), png.size(), kLimit, picture);
-    if (fault.empty()) {
+    if (decode_indexed_png(png.data(), png.size(), kLimit, picture).ok()) {
         ASSERT_LE(static_cast<std::uint64_t>(picture.width) * picture.height, kLimit.max_pixels)
             << what;
         ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(picture.width) * picture.height)
@@ -88,7 +87,7 @@ TEST(PngDamage, EveryCutOfAPicture)
         for (std::size_t n = 0; n < png.size(); ++n) {
             const Bytes cut(png.begin(), png.begin() + static_cast<long>(n));
             PngPicture picture;
-            EXPECT_FALSE(decode_indexed_png(cut.data(), cut.size(), kLimit, picture).empty())
+            EXPECT_FALSE(decode_indexed_png(cut.data(), cut.size(), kLimit, picture).ok())
                 << "cut at " << n << " of " << png.size();
         }
         expect_sound(png, "whole");

@@ -7,11 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/pixcore.h"
 #include "svga/extsvga_image.h"
+#include "svga/sprite_file.h"
+
+class InFile;
 
 // A picture of palette indices held whole in memory: a sprite, or one frame
 // of an animation.
@@ -25,6 +29,33 @@ struct Picture {
 // Refuses a negative size, more than 65535 pixels, and a file that ends
 // before its last pixel.
 ConvertResult read_sprite_file(const char* sprname, Picture& picture);
+
+// An animation file whose count and every record's sizes have been read and
+// checked, its pixels left in the file until asked for, so that what a
+// whole animation would make can be judged before a pixel is held.
+class AnimationRecords {
+public:
+    AnimationRecords();
+    ~AnimationRecords();
+    AnimationRecords(const AnimationRecords&) = delete;
+    AnimationRecords& operator=(const AnimationRecords&) = delete;
+
+    // Opens `aniname` and reads its frame count and the sizes of every
+    // record; a count of 0 gives no frame.  Refuses what
+    // read_animation_file refuses, with the same words, reading no pixel.
+    ConvertResult open(const char* aniname);
+    // The sizes of each frame, in order.
+    const std::vector<SpriteSizes>& sizes() const { return sizes_; }
+    // Reads `rows` rows from row `first_row` of frame `index` (all within
+    // its sizes) into `pixels`, row after row.
+    ConvertResult read_rows(std::size_t index, int first_row, int rows, uchar* pixels) const;
+
+private:
+    std::string name_;
+    std::unique_ptr<InFile> file_;
+    std::vector<SpriteSizes> sizes_;
+    std::vector<std::uint64_t> offsets_; // of each record's first pixel
+};
 
 // Reads every frame of the animation file `aniname`; a count of 0 gives no
 // frame.  Refuses a file without a count, a negative count (quoted), and a

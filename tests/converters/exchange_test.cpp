@@ -156,6 +156,37 @@ TEST_F(Exchange, AnimationThroughSheetComesBackByteForByte)
     EXPECT_EQ(get("grid.ani"), get("walk.ani"));
 }
 
+// A sheet is read a row of frames at a time (an interlaced one whole); the
+// frames past the count are still read, and damage there is refused.
+TEST_F(Exchange, SheetsFromOtherToolsAreCutInTheirRowsOfFrames)
+{
+    pil({"p", "plain.png", "45", "30", "8", "7"}); // 3 x 3 frames of 15 x 10
+    magick({"plain.png", "-interlace", "PNG", "PNG8:adam7.png"});
+    ASSERT_EQ(get("adam7.png").at(28), 1); // IHDR: interlaced
+    for (const std::string name : {"plain.png", "adam7.png"}) {
+        const Bytes sheet = pil_read(name).frames.at(0);
+        ok("pngcel", {"sheet", name, "a.ani", "15", "10", "4"});
+        std::vector<Frame> frames(4, Frame {15, 10, {}});
+        for (int i = 0; i < 4; ++i) {
+            for (int y = 0; y < 10; ++y) {
+                const auto row = sheet.begin() + (i / 3 * 10 + y) * 45 + i % 3 * 15;
+                frames[static_cast<std::size_t>(i)].pixels.insert(
+                    frames[static_cast<std::size_t>(i)].pixels.end(), row, row + 15);
+            }
+        }
+        EXPECT_EQ(get("a.ani"), animation_file(frames)) << name;
+    }
+    // Large enough that the first row of frames is read long before the cut.
+    pil({"p", "large.png", "600", "400", "8", "8"});
+    Bytes cut = get("large.png");
+    cut.resize(cut.size() * 9 / 10);
+    put("cut.png", cut);
+    const auto r = run("pngcel", {"sheet", "cut.png", "cut.ani", "15", "10", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cut.png: damaged PNG: "), std::string::npos) << r.err;
+    EXPECT_FALSE(exists("cut.ani"));
+}
+
 TEST_F(Exchange, SheetOfMixedFramesPutsEachInTheCornerOfItsCell)
 {
     const std::vector<Frame> frames = {pattern_frame(40, 20, 1), Frame {0, 7, {}},

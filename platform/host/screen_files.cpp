@@ -1,5 +1,10 @@
 #include "platform/host/screen_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,17 +25,9 @@ bool replace_file(
     return true;
 }
 
-} // namespace
-
-bool write_screen_dump(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
-{
-    std::vector<std::uint8_t> bytes(pc::kPageBytes + pc::kDacBytes);
-    std::memcpy(bytes.data(), screen.page(), pc::kPageBytes);
-    std::memcpy(bytes.data() + pc::kPageBytes, screen.dac(), pc::kDacBytes);
-    return replace_file(path, bytes, error);
-}
-
-bool write_screen_png(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
+// The screen through its colour table as PNG bytes; false with `error` set.
+bool screen_png_bytes(
+    const pc::ScreenCopy& screen, std::vector<std::uint8_t>& png, std::string& error)
 {
     std::vector<std::uint32_t> pixels(pc::kPageBytes);
     screen.render(pixels.data(), pc::kScreenWidth * sizeof(std::uint32_t));
@@ -44,13 +41,84 @@ bool write_screen_png(const std::string& path, const pc::ScreenCopy& screen, std
         picture.pixels[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
         picture.pixels[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
     }
-    std::vector<std::uint8_t> png;
     // Speed over size: these are test pictures.
-    if (!encode_png(picture, 1, png, error)) {
+    return encode_png(picture, 1, png, error);
+}
+
+// Creates `path` with `bytes`, never over a file that exists; EEXIST in
+// errno when one does.  A failed write leaves no file.
+bool create_new_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int saved = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(path.c_str());
+            errno = saved;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(path.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool write_screen_dump(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
+{
+    std::vector<std::uint8_t> bytes(pc::kPageBytes + pc::kDacBytes);
+    std::memcpy(bytes.data(), screen.page(), pc::kPageBytes);
+    std::memcpy(bytes.data() + pc::kPageBytes, screen.dac(), pc::kDacBytes);
+    return replace_file(path, bytes, error);
+}
+
+bool write_screen_png(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
+{
+    std::vector<std::uint8_t> png;
+    if (!screen_png_bytes(screen, png, error)) {
         error = path + ": " + error;
         return false;
     }
     return replace_file(path, png, error);
+}
+
+std::optional<std::string> write_screen_png_anew(
+    const std::string& stem, const pc::ScreenCopy& screen, std::string& error)
+{
+    std::vector<std::uint8_t> png;
+    if (!screen_png_bytes(screen, png, error)) {
+        return std::nullopt;
+    }
+    for (int n = 1; n <= kMostNewShots; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%03d.png", n);
+        const std::string path = stem + number;
+        if (create_new_file(path, png)) {
+            return path;
+        }
+        if (errno != EEXIST) {
+            error = path + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    error = stem + "_001.png ... " + stem + "_" + std::to_string(kMostNewShots)
+        + ".png: every name is taken";
+    return std::nullopt;
 }
 
 } // namespace pc

@@ -1,6 +1,7 @@
 // Writing a copy of the screen: the raw dump and the PNG picture.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/scanout.h"
@@ -15,5 +16,13 @@ bool write_screen_dump(const std::string& path, const pc::ScreenCopy& screen, st
 // Writes `screen` through its colour table as a 640 x 480 RGB PNG, the same
 // way.
 bool write_screen_png(const std::string& path, const pc::ScreenCopy& screen, std::string& error);
+
+// Writes `screen` as write_screen_png does under the first free name of
+// `stem`_001.png ... `stem`_999.png, never over a file that exists (even one
+// made meanwhile); the name taken, or nothing with `error` set (naming the
+// file) when none can be written.
+inline constexpr int kMostNewShots = 999;
+std::optional<std::string> write_screen_png_anew(
+    const std::string& stem, const pc::ScreenCopy& screen, std::string& error);
 
 } // namespace pc

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace pc {
 namespace {
@@ -57,6 +60,50 @@ SdlView::~SdlView()
     close();
 }
 
+std::optional<int> asked_scale()
+{
+    const char* text = std::getenv(kScaleVariable);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view value = text;
+    if (value.size() == 1 && value[0] >= '1' && value[0] <= '0' + kMostAskedScale) {
+        return value[0] - '0';
+    }
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        std::fprintf(stderr,
+            "celkit: warning: %s='%.*s' is not a whole number from 1 to %d; the window opens "
+            "at its usual scale\n",
+            kScaleVariable, static_cast<int>(std::min<std::size_t>(value.size(), 40)), value.data(),
+            kMostAskedScale);
+    }
+    return std::nullopt;
+}
+
+int SdlView::opening_scale()
+{
+    if (const std::optional<int> asked = asked_scale()) {
+        return *asked;
+    }
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth
+        && usable.h >= 2 * kScreenHeight) {
+        return 2;
+    }
+    return 1;
+}
+
+void SdlView::toggle_fullscreen()
+{
+    if (window_ == nullptr) {
+        return;
+    }
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 bool SdlView::open(const std::string& title, std::string& error)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // Ctrl+C in the terminal ends us as usual
@@ -79,12 +126,7 @@ bool SdlView::open(const std::string& title, std::string& error)
         close();
         return false;
     }
-    int scale = 1;
-    SDL_Rect usable {};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth
-        && usable.h >= 2 * kScreenHeight) {
-        scale = 2;
-    }
+    const int scale = opening_scale();
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         kScreenWidth * scale, kScreenHeight * scale,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -7,6 +7,7 @@
 // renderer with a streaming texture shows it instead.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/scanout.h"
@@ -18,6 +19,15 @@ struct SDL_Surface;
 struct SDL_Rect;
 
 namespace pc {
+
+// The name of the setting that chooses the window's scale: a whole number
+// from 1 to kMostAskedScale (CELKIT_SCALE=3 opens the window 1920 x 1440).
+inline constexpr const char* kScaleVariable = "CELKIT_SCALE";
+inline constexpr int kMostAskedScale = 8;
+// The scale CELKIT_SCALE asks for, or nothing where it is not set; a value
+// that is not a whole number from 1 to kMostAskedScale is named in a warning
+// on standard error (once) and the default is used.
+std::optional<int> asked_scale();
 
 class SdlView {
 public:
@@ -35,10 +45,16 @@ public:
     void present(const ScreenCopy& screen);
     // Closes the window and lets SDL go.
     void close();
+    // Switches between the window and the whole screen (the desktop's
+    // resolution; the picture scaled as on any resize).
+    void toggle_fullscreen();
     // The open window, or null.
     SDL_Window* window() const { return window_; }
 
 private:
+    // The window's scale when it opens: the one asked for (asked_scale), else
+    // 2 where the desktop's usable area holds 1280 x 960, else 1.
+    static int opening_scale();
     // The renderer path: false with `error` set when none can be made.
     bool open_renderer(std::string& error);
     void present_on_surface(const ScreenCopy& screen, SDL_Surface* surface);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/screen_files.h"
 #include "platform/host/terminal_line.h"
 #include "platform/host/usb_keys.h"
 #include "platform/keyboard.h"
@@ -75,6 +77,8 @@ private:
     // again).
     void look();
     void handle(const SDL_Event& event);
+    bool window_key(const SDL_KeyboardEvent& key);
+    void save_screen();
     void press(SDL_Scancode sdl, bool down);
     void release_all();
     void request_close();
@@ -96,6 +100,7 @@ private:
 
     // Main thread only.
     HeldKeys held_;
+    std::bitset<kUsbUsages> kept_; // the window's own keys held down
     bool dirty_ = true;
     std::optional<Uint64> close_deadline_ms_;
     ScreenCopy screen_;
@@ -292,7 +297,9 @@ void WindowHost::handle(const SDL_Event& event)
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        press(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+        if (!window_key(event.key)) {
+            press(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+        }
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -312,6 +319,51 @@ void WindowHost::handle(const SDL_Event& event)
         break;
     default:
         break;
+    }
+}
+
+// The window's own keys, which the program never sees: Alt+Enter switches
+// to the whole screen and back, Ctrl+F5 saves the screen as a PNG in the
+// current folder.  Their repeats and releases are swallowed too.  True when
+// `key` was one of them.
+bool WindowHost::window_key(const SDL_KeyboardEvent& key)
+{
+    const SDL_Scancode code = key.keysym.scancode;
+    if (key.type == SDL_KEYUP || key.repeat != 0) {
+        if (code >= 0 && code < kUsbUsages && kept_.test(static_cast<std::size_t>(code))) {
+            if (key.type == SDL_KEYUP) {
+                kept_.reset(static_cast<std::size_t>(code));
+            }
+            return true;
+        }
+        return false;
+    }
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    if (alt && !ctrl && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+        view_.toggle_fullscreen();
+        dirty_ = true;
+    } else if (ctrl && !alt && code == SDL_SCANCODE_F5) {
+        save_screen();
+    } else {
+        return false;
+    }
+    kept_.set(static_cast<std::size_t>(code));
+    return true;
+}
+
+// Ctrl+F5: the screen as the window shows it, as `celkit-run --shot` writes
+// it, under a new name; what happened is said on standard error.
+void WindowHost::save_screen()
+{
+    if (screen_.refresh(video_)) {
+        dirty_ = true;
+    }
+    std::string error;
+    if (const std::optional<std::string> path = write_screen_png_anew(name_, screen_, error)) {
+        std::fprintf(stderr, "%s: the screen saved as %s\n", name_.c_str(), path->c_str());
+    } else {
+        std::fprintf(stderr, "%s: cannot save the screen: %s\n", name_.c_str(), error.c_str());
     }
 }
 

@@ -104,13 +104,16 @@ protected:
 
     // Starts `program` of this build on the X server with `args`, in the
     // test's folder; what it writes goes to <program>.log there.
-    BackgroundProcess start_on_display(
-        const std::string& program, const std::vector<std::string>& args)
+    BackgroundProcess start_on_display(const std::string& program,
+        const std::vector<std::string>& args,
+        const std::vector<std::pair<std::string, std::string>>& more_environment = {})
     {
         ProcessOptions options;
         options.cwd = dir_.path();
         options.environment
             = {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", asan_options()}};
+        options.environment.insert(
+            options.environment.end(), more_environment.begin(), more_environment.end());
         options.unset_environment = {"WAYLAND_DISPLAY"};
         return BackgroundProcess(program_path(program), args, dir_ / (program + ".log"), options);
     }
@@ -630,6 +633,77 @@ TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
     ASSERT_TRUE(close_window(display_, found.out.substr(0, found.out.find('\n'))));
     EXPECT_EQ(hueview.wait(5s), std::optional<int>(0))
         << "hueview did not end when its window closed; it wrote:\n"
+        << log_text(dir_ / "hueview.log");
+}
+
+// The window's own keys never reach the program: hueview ends on any key,
+// so it still runs after Ctrl+F5 (the screen saved under a new name, the
+// same picture as --shot writes) and Alt+Enter; the scale asked for opens
+// the window at that size.
+TEST_F(RealWindow, TheWindowsOwnKeysNeverReachTheProgram)
+{
+    write_bytes(dir_ / "test.pal", test_palette());
+    write_bytes(dir_ / "keys.txt", {'t', 'a', 'p', ' ', '_', 'q', '\n'});
+    ProcessOptions headless;
+    headless.cwd = dir_.path();
+    const auto ran = run_process(program_path("celkit-run"),
+        {"--keys", "keys.txt", "--shot", "expected.png", "hueview", "test.pal"}, headless);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+
+    BackgroundProcess hueview = start_on_display("hueview", {"test.pal"}, {{"CELKIT_SCALE", "1"}});
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    const auto size_of = [&] {
+        const std::string shell = x("xdotool", {"getwindowgeometry", "--shell", window}).out;
+        return std::pair {geometry_value(shell, "WIDTH"), geometry_value(shell, "HEIGHT")};
+    };
+    EXPECT_EQ(size_of(), (std::pair {640, 480}));
+    ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+
+    const auto comes = [&](const std::string& name) {
+        for (int i = 0; i < 100 && !std::filesystem::exists(dir_ / name); ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::filesystem::exists(dir_ / name);
+    };
+    for (const char* name : {"hueview_001.png", "hueview_002.png"}) {
+        ASSERT_EQ(x("xdotool", {"key", "ctrl+F5"}).status, 0);
+        ASSERT_TRUE(comes(name)) << name << "; hueview wrote:\n" << log_text(dir_ / "hueview.log");
+        EXPECT_TRUE(read_bytes(dir_ / name) == read_bytes(dir_ / "expected.png")) << name;
+    }
+    // Alt+Enter asks the window manager for the whole screen (a bare X server
+    // has none to grant it): what is seen here is that Enter never reaches
+    // hueview.
+    ASSERT_EQ(x("xdotool", {"key", "alt+Return"}).status, 0);
+    ASSERT_EQ(x("xdotool", {"key", "alt+KP_Enter"}).status, 0);
+    EXPECT_EQ(hueview.wait(300ms), std::nullopt) << "a window key reached hueview";
+
+    ASSERT_EQ(x("xdotool", {"key", "space"}).status, 0);
+    EXPECT_EQ(hueview.wait(10s), std::optional<int>(0)) << log_text(dir_ / "hueview.log");
+    EXPECT_NE(log_text(dir_ / "hueview.log").find("hueview: the screen saved as hueview_002.png"),
+        std::string::npos)
+        << log_text(dir_ / "hueview.log");
+}
+
+// A scale that is not a whole number from 1 to 8 is named, and the usual
+// scale used.
+TEST_F(RealWindow, AScaleItCannotUseIsNamed)
+{
+    write_bytes(dir_ / "test.pal", test_palette());
+    BackgroundProcess hueview
+        = start_on_display("hueview", {"test.pal"}, {{"CELKIT_SCALE", "2.5"}});
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    const std::string shell = x("xdotool", {"getwindowgeometry", "--shell", window}).out;
+    EXPECT_EQ(geometry_value(shell, "WIDTH"), 1280) << shell;
+    ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+    ASSERT_EQ(x("xdotool", {"key", "space"}).status, 0);
+    EXPECT_EQ(hueview.wait(10s), std::optional<int>(0));
+    EXPECT_NE(log_text(dir_ / "hueview.log")
+                  .find("celkit: warning: CELKIT_SCALE='2.5' is not a whole number from 1 to 8"),
+        std::string::npos)
         << log_text(dir_ / "hueview.log");
 }
 

@@ -7,6 +7,7 @@
 #   4. each libFuzzer target for a short, fixed number of runs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root" # cmake and ctest find CMakePresets.json in the current folder
 "$root/scripts/setup-debian.sh" test
 
 jobs=$(nproc)
@@ -30,17 +31,17 @@ elif ! git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 "$form
   echo "$formatter: the files above need formatting ($formatter -i)" >&2
   exit 1
 fi
+# build PRESET: configures and builds the preset of that name
+# (CMakePresets.json) in its own folder, build-PRESET.
 build() {
-  local dir=$1
-  shift
-  cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELKIT_WERROR=ON "$@" >/dev/null
-  cmake --build "$root/$dir" -j "$jobs"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
 }
 
 echo "== normal build"
-build build-test -DCELKIT_BENCH=ON
-log="$root/build-test/ctest.log"
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+build dev
+log="$root/build-dev/ctest.log"
+ctest --preset dev -j "$jobs" 2>&1 | tee "$log"
 # The setup above installs every tool the tests use (Xvfb, xdotool, PIL,
 # netpbm), so a skipped test means something is missing: not a pass.
 if grep -q "(Skipped)" "$log"; then
@@ -49,14 +50,12 @@ if grep -q "(Skipped)" "$log"; then
 fi
 
 echo "== address and undefined-behaviour sanitizers"
-build build-test-asan -DCELKIT_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-test-asan" --output-on-failure -j "$jobs"
+build asan
+ctest --preset asan -j "$jobs"
 
 echo "== thread sanitizer (platform and display)"
-build build-test-tsan -DCELKIT_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir "$root/build-test-tsan" --output-on-failure -j "$jobs" -L 'platform|display'
+build tsan
+ctest --preset tsan -j "$jobs"
 
 echo "== fuzzing targets (a short, fixed number of runs each)"
 "$root/scripts/fuzz.sh" -runs=20000

@@ -64,8 +64,9 @@ void place(PngPicture& picture, const Picture& frame, std::uint32_t x, std::uint
         return; // an empty frame has no pixel buffer to copy from
     }
     for (int16_t row = 0; row < frame.ysize; ++row) {
-        std::memcpy(picture.pixels.data() + (y + static_cast<std::size_t>(row)) * picture.width + x,
-            frame.pixels.data() + row * width, width);
+        const auto line = static_cast<std::size_t>(row);
+        std::memcpy(picture.pixels.data() + (y + line) * picture.width + x,
+            frame.pixels.data() + line * width, width);
     }
 }
 
@@ -135,8 +136,11 @@ ConvertResult animation_to_sheet(char** args, int count)
                 + std::to_string(frame_count) + " frames"};
     }
     const long rows = (frame_count + columns - 1) / columns;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(columns) * cell_width
-        * static_cast<std::uint64_t>(rows) * cell_height;
+    // The cells' sizes are the largest frame's, never negative (the reader
+    // refuses negative sizes).
+    const std::uint64_t pixels = static_cast<std::uint64_t>(columns)
+        * static_cast<std::uint64_t>(cell_width) * static_cast<std::uint64_t>(rows)
+        * static_cast<std::uint64_t>(cell_height);
     if (pixels > kSheetMaxPixels) {
         return {args[2],
             "a sheet of " + std::to_string(columns) + " x " + std::to_string(rows) + " frames of "

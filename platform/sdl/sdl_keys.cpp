@@ -160,11 +160,11 @@ KeyTable build_table()
 const KeyBytes* sdl_key_bytes(int sdl_scancode)
 {
     static const KeyTable table = build_table();
-    if (sdl_scancode < 0 || sdl_scancode >= SDL_NUM_SCANCODES
-        || table[sdl_scancode].make_count == 0) {
+    if (sdl_scancode < 0 || sdl_scancode >= SDL_NUM_SCANCODES) {
         return nullptr;
     }
-    return &table[static_cast<std::size_t>(sdl_scancode)];
+    const KeyBytes& bytes = table[static_cast<std::size_t>(sdl_scancode)];
+    return bytes.make_count == 0 ? nullptr : &bytes;
 }
 
 void HeldKeys::change(int sdl, bool down, std::vector<std::uint8_t>& out)

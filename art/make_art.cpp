@@ -51,33 +51,34 @@ constexpr std::array<std::array<int, 3>, 16> kRampTops = {{
     {190, 140, 90},
 }};
 
-std::array<uchar, 768> ramp_palette()
+std::array<std::uint8_t, 768> ramp_palette()
 {
-    std::array<uchar, 768> palette {};
+    std::array<std::uint8_t, 768> palette {};
     for (int ramp = 0; ramp < 16; ++ramp) {
         for (int shade = 0; shade < 16; ++shade) {
             for (int c = 0; c < 3; ++c) {
-                palette[static_cast<std::size_t>((ramp * 16 + shade) * 3 + c)] = static_cast<uchar>(
-                    kRampTops[static_cast<std::size_t>(ramp)][static_cast<std::size_t>(c)] * shade
-                    / 15);
+                palette[static_cast<std::size_t>((ramp * 16 + shade) * 3 + c)]
+                    = static_cast<std::uint8_t>(
+                        kRampTops[static_cast<std::size_t>(ramp)][static_cast<std::size_t>(c)]
+                        * shade / 15);
             }
         }
     }
     return palette;
 }
 
-uchar colour(int ramp, int shade)
+std::uint8_t colour(int ramp, int shade)
 {
-    return static_cast<uchar>(ramp * 16 + std::clamp(shade, 1, 15));
+    return static_cast<std::uint8_t>(ramp * 16 + std::clamp(shade, 1, 15));
 }
 
 struct Canvas {
     int width = 0;
     int height = 0;
-    std::vector<uchar> pixels;
+    std::vector<std::uint8_t> pixels;
 
     Canvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), 0) { }
-    void set(int x, int y, uchar value)
+    void set(int x, int y, std::uint8_t value)
     {
         if (x >= 0 && y >= 0 && x < width && y < height) {
             pixels[static_cast<std::size_t>(y * width + x)] = value;
@@ -189,7 +190,7 @@ Canvas title_picture()
     // Every colour of the palette along the bottom.
     for (int y = 444; y < 472; ++y) {
         for (int x = 0; x < 512; ++x) {
-            c.set(64 + x, y, static_cast<uchar>(x / 2));
+            c.set(64 + x, y, static_cast<std::uint8_t>(x / 2));
         }
     }
     return c;

@@ -8,10 +8,10 @@ namespace {
 
 constexpr std::size_t kMaxRun = 63;
 
-void put_le16(std::vector<uchar>& out, std::size_t at, std::uint16_t value)
+void put_le16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t value)
 {
-    out[at] = static_cast<uchar>(value & 0xFF);
-    out[at + 1] = static_cast<uchar>(value >> 8);
+    out[at] = static_cast<std::uint8_t>(value & 0xFF);
+    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 std::uint16_t stored_row_bytes(const PcxPicture& picture)
@@ -22,9 +22,9 @@ std::uint16_t stored_row_bytes(const PcxPicture& picture)
     return static_cast<std::uint16_t>((picture.width + 1u) & ~1u);
 }
 
-std::vector<uchar> header_bytes(const PcxPicture& picture)
+std::vector<std::uint8_t> header_bytes(const PcxPicture& picture)
 {
-    std::vector<uchar> header(128, 0);
+    std::vector<std::uint8_t> header(128, 0);
     header[0] = 0x0A; // manufacturer
     header[1] = 5; // version 3.0 with a 256-colour palette
     header[2] = 1; // run-length coding
@@ -43,28 +43,28 @@ std::vector<uchar> header_bytes(const PcxPicture& picture)
 
 } // namespace
 
-void pcx_encode(const uchar* pixels, std::size_t n, std::vector<uchar>& out)
+void pcx_encode(const std::uint8_t* pixels, std::size_t n, std::vector<std::uint8_t>& out)
 {
     std::size_t i = 0;
     while (i < n) {
-        const uchar value = pixels[i];
+        const std::uint8_t value = pixels[i];
         std::size_t run = 1;
         while (i + run < n && run < kMaxRun && pixels[i + run] == value) {
             ++run;
         }
         if (run > 1 || value >= 0xC0) {
-            out.push_back(static_cast<uchar>(0xC0 | run));
+            out.push_back(static_cast<std::uint8_t>(0xC0 | run));
         }
         out.push_back(value);
         i += run;
     }
 }
 
-std::vector<uchar> pcx_file_bytes(const PcxPicture& picture)
+std::vector<std::uint8_t> pcx_file_bytes(const PcxPicture& picture)
 {
-    std::vector<uchar> file = header_bytes(picture);
+    std::vector<std::uint8_t> file = header_bytes(picture);
     const std::size_t stored = stored_row_bytes(picture);
-    std::vector<uchar> row(std::max<std::size_t>(stored, picture.width), 0);
+    std::vector<std::uint8_t> row(std::max<std::size_t>(stored, picture.width), 0);
     for (std::size_t y = 0; y < picture.height; ++y) {
         std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture.width),
             picture.width, row.begin());
@@ -77,7 +77,7 @@ std::vector<uchar> pcx_file_bytes(const PcxPicture& picture)
 
 bool pcx_write_file(const std::string& path, const PcxPicture& picture, std::string& error)
 {
-    const std::vector<uchar> bytes = pcx_file_bytes(picture);
+    const std::vector<std::uint8_t> bytes = pcx_file_bytes(picture);
     OutFile out;
     if (!out.open(path) || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
         error = out.error();

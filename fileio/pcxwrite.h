@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "common/pixcore.h"
-
 struct PcxPicture {
     std::uint16_t xmin = 0;
     std::uint16_t ymin = 0;
@@ -20,15 +18,15 @@ struct PcxPicture {
     // Stored bytes per row; 0 means the width rounded up to even, as the
     // format asks.  Must not be below the width.
     std::uint16_t bytes_per_line = 0;
-    std::vector<uchar> pixels; // width x height indices, row after row
-    std::array<uchar, 768> palette = {}; // 8-bit red, green, blue per entry
+    std::vector<std::uint8_t> pixels; // width x height indices, row after row
+    std::array<std::uint8_t, 768> palette = {}; // 8-bit red, green, blue per entry
 };
 
 // Appends the run-length code of `n` pixels to `out`.
-void pcx_encode(const uchar* pixels, std::size_t n, std::vector<uchar>& out);
+void pcx_encode(const std::uint8_t* pixels, std::size_t n, std::vector<std::uint8_t>& out);
 
 // The whole file: header, coded rows, the 0x0C marker and the palette.
-std::vector<uchar> pcx_file_bytes(const PcxPicture& picture);
+std::vector<std::uint8_t> pcx_file_bytes(const PcxPicture& picture);
 
 // Writes the picture to `path` (replaced only when complete).  False on
 // failure, with the reason in `error`.

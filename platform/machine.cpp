@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include "platform/runtime.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

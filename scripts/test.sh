@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of celkit:
-#   0. a check that the sources are formatted (clang-format 14, as CI has);
+#   0. a check that the sources are formatted (clang-format 14, as CI has),
+#      and that every #include keeps the layer table;
 #   1. a normal build (warnings as errors, benchmarks compiled) and its suite;
 #   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the platform and display tests under ThreadSanitizer;
 #   4. each libFuzzer target for a short, fixed number of runs.
+# In each suite the tests labelled `slow` (seconds of measuring, or a load
+# on every core) run after the others, one at a time.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" # cmake and ctest find CMakePresets.json in the current folder
@@ -31,6 +34,9 @@ elif ! git -C "$root" ls-files -z '*.cpp' '*.h' | (cd "$root" && xargs -0 "$form
   echo "$formatter: the files above need formatting ($formatter -i)" >&2
   exit 1
 fi
+echo "== layers (every #include against the table of docs/ARCHITECTURE.md)"
+python3 "$root/scripts/check_layers.py"
+
 # build PRESET: configures and builds the preset of that name
 # (CMakePresets.json) in its own folder, build-PRESET.
 build() {
@@ -41,7 +47,8 @@ build() {
 echo "== normal build"
 build dev
 log="$root/build-dev/ctest.log"
-ctest --preset dev -j "$jobs" 2>&1 | tee "$log"
+ctest --preset dev -j "$jobs" -LE slow 2>&1 | tee "$log"
+ctest --preset dev -L slow 2>&1 | tee -a "$log"
 # The setup above installs every tool the tests use (Xvfb, xdotool, PIL,
 # netpbm), so a skipped test means something is missing: not a pass.
 if grep -q "(Skipped)" "$log"; then
@@ -51,11 +58,13 @@ fi
 
 echo "== address and undefined-behaviour sanitizers"
 build asan
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" -LE slow
+ctest --preset asan -L slow
 
 echo "== thread sanitizer (platform and display)"
 build tsan
-ctest --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs" -LE slow
+ctest --preset tsan -L slow
 
 echo "== fuzzing targets (a short, fixed number of runs each)"
 "$root/scripts/fuzz.sh" -runs=20000

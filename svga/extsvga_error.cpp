@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/svgakit.h"
 
@@ -25,7 +24,7 @@ void Error(const char* message)
         std::fputs(message, stdout);
     }
     std::fflush(stdout);
-    pc::terminate(1);
+    rtl::exit(1);
 }
 
 void set_program_name(const char* name)

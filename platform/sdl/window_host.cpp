@@ -14,17 +14,21 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/terminal_line.h"
+#include "platform/host/usb_keys.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/scancodes.h"
 #include "platform/scanout.h"
-#include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_view.h"
 #include "platform/sdl/x_connection.h"
-#include "platform/terminal_line.h"
 
 namespace pc {
 namespace {
+
+// The window's key numbers are the keys' USB usages, as the key table's.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_RALT == 0xE6);
+static_assert(SDL_NUM_SCANCODES == kUsbUsages);
 
 constexpr Uint64 kCloseGrace_ms = 2000;
 // While the program runs, the window looks at the screen this often; when it

@@ -8,9 +8,8 @@
 #include "svga/extsvga_draw.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
-
-using celkit::test::ScreenTest;
 
 TEST_F(ScreenTest, PutPixelSwitchesBankOnlyWhenItDiffers)
 {
@@ -79,6 +78,41 @@ TEST_F(ScreenTest, OffScreenKitDrawingStaysInsideVideoMemory)
     EXPECT_TRUE(lit_pixels(1).empty());
 }
 
+// Off-screen positions land where the library's address puts them: y * 640
+// plus x read as an unsigned 16-bit value, summed in 32 bits, plus the
+// page's first bank.  A negative y wraps back into the page's first bank
+// only when that x carries the sum past zero; otherwise its bank is far
+// outside video memory and the pixel is dropped.
+TEST_F(ScreenTest, OffScreenPixelLandsAtItsAddress)
+{
+    struct Case {
+        std::int16_t x, y;
+        int page;
+        std::vector<Pixel> lit; // on that page
+    };
+    const std::vector<Case> cases = {
+        {640, -1, 0, {{0, 0}}}, // -640 + 640 = 0
+        {-1, -1, 0, {{255, 101}}}, // -640 + 65535 = 64895
+        {-1, 0, 0, {{255, 102}}}, // 65535: the last byte of bank 0
+        {640, -1, 1, {{0, 0}}}, // the active page's first bank is added
+        {0, -1, 0, {}}, // 0xFFFFFD80: bank 65535, dropped
+        {639, -1, 0, {}}, // 0xFFFFFFFF, one byte before the page: dropped
+        {-32768, -1, 0, {{128, 50}}}, // x read as 32768: -640 + 32768 = 32128
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << "putPixel(" << c.x << ", " << c.y << ") on page " << c.page);
+        setActivePage(static_cast<std::int16_t>(c.page));
+        clear();
+        putPixel(c.x, c.y, 9);
+        EXPECT_EQ(lit_pixels(c.page), c.lit);
+        if (c.page == 0 && !c.lit.empty()) {
+            EXPECT_EQ(GetPixel(c.x, c.y), 9); // the reader forms the same address
+        }
+    }
+    setActivePage(0);
+}
+
 TEST(Font, HasCodePage437Shapes)
 {
     const std::uint8_t* font = getFontVec();
@@ -141,3 +175,4 @@ TEST(Kit, ModesAndVideoMemory)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -1,6 +1,6 @@
 // The executable of one converter: answers --help and --version, then runs
 // its main routine directly, with no emulated PC behind it.
-#include "platform/terminal_line.h"
+#include "platform/host/terminal_line.h"
 #include "tools/front_door.h"
 
 int CELKIT_MAIN(int argc, char** argv);

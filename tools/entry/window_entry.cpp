@@ -3,11 +3,10 @@
 // SDL window, on a machine with an expanded-memory manager of the default
 // size.
 #include "platform/emm.h"
+#include "platform/host/terminal_line.h"
 #include "platform/sdl/window_host.h"
-#include "platform/terminal_line.h"
 #include "tools/front_door.h"
-
-int CELKIT_MAIN(int argc, char** argv);
+#include "tools/programs.h"
 
 int main(int argc, char** argv)
 {
@@ -16,5 +15,5 @@ int main(int argc, char** argv)
     }
     pc::end_terminal_line_at_exit();
     pc::ems_install(pc::kEmsDefaultPages); // without it, reelrun says there is none
-    return pc::run_in_window(&CELKIT_MAIN, argc, argv);
+    return pc::run_in_window(celkit::find_program(CELKIT_NAME)->main, argc, argv);
 }

@@ -24,10 +24,10 @@
 
 #include "fileio/outfile.h"
 #include "platform/emm.h"
+#include "platform/host/terminal_line.h"
 #include "platform/machine.h"
 #include "platform/runner/headless_host.h"
 #include "platform/scancodes.h"
-#include "platform/terminal_line.h"
 #include "tools/front_door.h"
 #include "tools/programs.h"
 
@@ -51,7 +51,8 @@ void print_help()
     std::fputs("\nRuns PROGRAM in this process with no window, typing the keys of SCRIPT.\n"
                "\noptions (--name VALUE or --name=VALUE):\n"
                "  --keys SCRIPT      the key script, one command a line\n"
-               "  --shot FILE.png    the last screen as a PNG picture, at the end\n"
+               "  --shot FILE.png    the last screen as a PNG picture, at the end (with no\n"
+               "                     --keys, Esc ends the program at its first wait)\n"
                "  --dump FILE        the last screen raw (page 0, then the colour table)\n"
                "  --timeout SECONDS  stop the run after this long (default 10)\n"
                "  --ems-pages N|none the expanded-memory manager's size in 16 KiB pages\n"
@@ -222,6 +223,22 @@ bool load_script_in_time(CommandLine& cl)
     return true;
 }
 
+// A screen file asked for with no key script: once the program first waits
+// for a key it is given Esc, so it ends there and the file holds the screen
+// it leaves, instead of a run that waits for the timeout.
+void end_with_esc_for_screen_files(runner::RunOptions& options)
+{
+    if (options.shot_path.empty() && options.dump_path.empty()) {
+        return;
+    }
+    std::string error;
+    if (!runner::parse_script("(Esc at the first wait)", "tap esc\n", options.script, error)) {
+        std::fprintf(stderr, "celkit-run: %s\n", error.c_str());
+        std::exit(1);
+    }
+    options.script_path = "(Esc at the first wait)";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -246,6 +263,9 @@ int main(int argc, char** argv)
     }
     if (!cl.keys_path.empty() && !load_script_in_time(cl)) {
         return 1;
+    }
+    if (cl.keys_path.empty()) {
+        end_with_esc_for_screen_files(cl.options);
     }
     // The host lives to the end of the process: finish() never returns.
     static runner::HeadlessHost* host = new runner::HeadlessHost(std::move(cl.options));

@@ -1,4 +1,4 @@
-#include "platform/terminal_line.h"
+#include "platform/host/terminal_line.h"
 
 #include <unistd.h>
 

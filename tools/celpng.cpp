@@ -211,11 +211,12 @@ ConvertResult palette_to_swatches(char** args, int count)
     if (!read.ok()) {
         return read;
     }
-    const auto side = static_cast<std::uint32_t>(16 * swatch);
+    const auto cell = static_cast<std::uint32_t>(swatch); // 1 to 64
+    const std::uint32_t side = 16 * cell;
     PngPicture picture = indexed_picture(side, side, pal);
     for (std::uint32_t y = 0; y < side; ++y) {
         for (std::uint32_t x = 0; x < side; ++x) {
-            picture.pixels[y * side + x] = static_cast<std::uint8_t>(y / swatch * 16 + x / swatch);
+            picture.pixels[y * side + x] = static_cast<std::uint8_t>(y / cell * 16 + x / cell);
         }
     }
     const ConvertResult written = write_png(args[1], picture);

@@ -72,7 +72,7 @@ void expand(benchmark::State& state, const std::vector<uchar>& data)
         benchmark::DoNotOptimize(pcx_expand(in.get(), data.size(), out.get(), kOut));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kOut));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kOut));
 }
 
 void BM_Expand_LongRuns(benchmark::State& state)
@@ -93,7 +93,7 @@ void BM_Memset(benchmark::State& state)
         std::memset(out.get(), ++v, kOut);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kOut));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kOut));
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -104,7 +104,7 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(out.get(), in.get(), kOut);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kOut));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kOut));
 }
 
 BENCHMARK(BM_Expand_LongRuns);

@@ -69,7 +69,7 @@ void load_put(benchmark::State& state, bool noisy)
         LoadPutPcx(file.path().c_str());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPixels));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
     restoreMode();
 }
 
@@ -81,7 +81,7 @@ void expand_plain(benchmark::State& state, bool noisy)
         benchmark::DoNotOptimize(pcx_expand(data.data(), data.size(), out.data(), out.size()));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPixels));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
 
 void BM_LoadPutPcx_Bands(benchmark::State& state)

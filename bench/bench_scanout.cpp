@@ -29,23 +29,23 @@ std::vector<std::uint8_t> noise_page()
 void BM_ScanOut(benchmark::State& state)
 {
     const auto scale = static_cast<int>(state.range(0));
+    const auto factor = static_cast<std::size_t>(scale);
     const auto page = noise_page();
     std::uint8_t dac[pc::kDacBytes];
     for (int i = 0; i < pc::kDacBytes; ++i) {
         dac[i] = static_cast<std::uint8_t>(i & 63);
     }
     std::uint32_t table[pc::kDacEntries];
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(pc::kPageBytes) * scale * scale);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pc::kPageBytes) * factor * factor);
     for (auto _ : state) {
         pc::build_pixel_table(dac, table);
-        pc::scan_out(
-            page.data(), table, out.data(), 640 * 4 * static_cast<std::size_t>(scale), scale);
+        pc::scan_out(page.data(), table, out.data(), 640 * 4 * factor, scale);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pc::kPageBytes);
     state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * out.size() * sizeof(std::uint32_t)));
+        state.iterations() * static_cast<std::int64_t>(out.size() * sizeof(std::uint32_t)));
 }
 BENCHMARK(BM_ScanOut)->Arg(1)->Arg(2);
 
@@ -62,7 +62,7 @@ void BM_memcpy(benchmark::State& state)
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_memcpy)->Arg(pc::kPageBytes)->Arg(pc::kPageBytes * 4)->Arg(pc::kPageBytes * 16);
 

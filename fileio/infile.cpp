@@ -131,8 +131,11 @@ long InFile::read_held_at(void* dst, std::size_t n, std::uint64_t offset) const
     if (offset >= held_.size()) {
         return 0;
     }
-    const std::size_t got = std::min<std::size_t>(n, held_.size() - offset);
-    std::memcpy(dst, held_.data() + offset, got);
+    // Below the size held, so the offset fits in a size_t (where that is
+    // 32 bits wide, as in a browser).
+    const auto at = static_cast<std::size_t>(offset);
+    const std::size_t got = std::min(n, held_.size() - at);
+    std::memcpy(dst, held_.data() + at, got);
     return static_cast<long>(got);
 }
 

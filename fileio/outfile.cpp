@@ -110,7 +110,9 @@ void install_signal_handling()
     const std::lock_guard lock(mutex);
     struct sigaction act { };
     act.sa_handler = on_ending_signal;
-    act.sa_flags = SA_RESETHAND | SA_NODEFER;
+    // The flags are unsigned bit masks (SA_RESETHAND is the top bit);
+    // sa_flags is an int that takes their bit pattern.
+    act.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigemptyset(&act.sa_mask);
     struct sigaction old; // filled by each look
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {

@@ -44,16 +44,17 @@ void widen_row(
 void scan_out(const std::uint8_t* page, const std::uint32_t table[kDacEntries], std::uint32_t* out,
     std::size_t pitch_bytes, int scale)
 {
-    const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth) * scale * sizeof *out;
+    const auto factor = static_cast<std::size_t>(scale);
+    const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth) * factor * sizeof *out;
     auto* row_out = reinterpret_cast<std::uint8_t*>(out);
     for (int row = 0; row < kScreenHeight; ++row) {
         widen_row(page + static_cast<std::size_t>(row) * kScreenWidth, table,
             reinterpret_cast<std::uint32_t*>(row_out), scale);
         // The other rows of the block repeat the first.
-        for (int again = 1; again < scale; ++again) {
+        for (std::size_t again = 1; again < factor; ++again) {
             std::memcpy(row_out + again * pitch_bytes, row_out, row_bytes);
         }
-        row_out += pitch_bytes * static_cast<std::size_t>(scale);
+        row_out += pitch_bytes * factor;
     }
 }
 

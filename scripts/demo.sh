@@ -9,9 +9,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup-debian.sh" run
 
+# The release preset (CMakePresets.json): optimised programs, no tests.
 build="$root/build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCELKIT_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)")
 
 art="$build/art"
 out="$root/out"

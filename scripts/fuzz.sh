@@ -18,11 +18,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-fuzz"
 limit=${1:--runs=20000}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCELKIT_FUZZ=ON -DCELKIT_TESTS=OFF -DCELKIT_WINDOW=OFF -DCELKIT_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_decoder fuzz_sprite fuzz_sprite_ems fuzz_animation fuzz_animation_ems \
-  fuzz_key_script fuzz_png fuzz_gif \
-  art cutcel cutreel celreel huegrab celpng
+# The fuzz preset (CMakePresets.json) builds the targets and the programs
+# that make their seeds with clang, in build-fuzz.
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$(nproc)")
 
 seeds="$build/seeds"
 rm -rf "$seeds"

@@ -10,6 +10,7 @@
 # on every core) run after the others, one at a time.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root" # cmake and ctest find CMakePresets.json in the current folder
 "$root/scripts/setup-debian.sh" test
 
 jobs=$(nproc)
@@ -36,18 +37,18 @@ fi
 echo "== layers (every #include against the table of docs/ARCHITECTURE.md)"
 python3 "$root/scripts/check_layers.py"
 
+# build PRESET: configures and builds the preset of that name
+# (CMakePresets.json) in its own folder, build-PRESET.
 build() {
-  local dir=$1
-  shift
-  cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELKIT_WERROR=ON "$@" >/dev/null
-  cmake --build "$root/$dir" -j "$jobs"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
 }
 
 echo "== normal build"
-build build-test -DCELKIT_BENCH=ON
-log="$root/build-test/ctest.log"
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" -LE slow 2>&1 | tee "$log"
-ctest --test-dir "$root/build-test" --output-on-failure -L slow 2>&1 | tee -a "$log"
+build dev
+log="$root/build-dev/ctest.log"
+ctest --preset dev -j "$jobs" -LE slow 2>&1 | tee "$log"
+ctest --preset dev -L slow 2>&1 | tee -a "$log"
 # The setup above installs every tool the tests use (Xvfb, xdotool, PIL,
 # netpbm), so a skipped test means something is missing: not a pass.
 if grep -q "(Skipped)" "$log"; then
@@ -56,18 +57,14 @@ if grep -q "(Skipped)" "$log"; then
 fi
 
 echo "== address and undefined-behaviour sanitizers"
-build build-test-asan -DCELKIT_SANITIZE=address,undefined
-asan_env=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1)
-env "${asan_env[@]}" ctest --test-dir "$root/build-test-asan" --output-on-failure -j "$jobs" -LE slow
-env "${asan_env[@]}" ctest --test-dir "$root/build-test-asan" --output-on-failure -L slow
+build asan
+ctest --preset asan -j "$jobs" -LE slow
+ctest --preset asan -L slow
 
 echo "== thread sanitizer (platform and display)"
-build build-test-tsan -DCELKIT_SANITIZE=thread
-tsan_env=(TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1)
-env "${tsan_env[@]}" ctest --test-dir "$root/build-test-tsan" --output-on-failure -j "$jobs" \
-  -L 'platform|display' -LE slow
-env "${tsan_env[@]}" ctest --test-dir "$root/build-test-tsan" --output-on-failure \
-  -L 'platform|display' -L slow
+build tsan
+ctest --preset tsan -j "$jobs" -LE slow
+ctest --preset tsan -L slow
 
 echo "== fuzzing targets (a short, fixed number of runs each)"
 "$root/scripts/fuzz.sh" -runs=20000

@@ -250,8 +250,10 @@ ConvertResult animation_to_sheet(char** args, int count)
                 + std::to_string(frame_count) + " frames"};
     }
     const long rows = (frame_count + columns - 1) / columns;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(columns) * cell_width
-        * static_cast<std::uint64_t>(rows) * cell_height;
+    // The cells' sizes are frame sizes: 0 to 32767.
+    const std::uint64_t pixels = static_cast<std::uint64_t>(columns)
+        * static_cast<std::uint64_t>(cell_width) * static_cast<std::uint64_t>(rows)
+        * static_cast<std::uint64_t>(cell_height);
     if (pixels > kSheetMaxPixels) {
         return {args[2],
             "a sheet of " + std::to_string(columns) + " x " + std::to_string(rows) + " frames of "

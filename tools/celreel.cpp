@@ -78,7 +78,7 @@ int celreel_main(int argc, char** argv)
     FrameNames names(argv[1], ".spr");
     ConvertResult failure;
     for (int16_t i = 0; i < frames; ++i) {
-        if (!load_frame(sprites[i], names(i), failure)) {
+        if (!load_frame(sprites[static_cast<std::uint16_t>(i)], names(i), failure)) {
             return report_failure(kProgram, failure);
         }
     }

@@ -28,7 +28,7 @@ static double now_ms(void)
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
 /* Runs `argv` once; its wall and CPU milliseconds.  0 when it could not
@@ -54,8 +54,8 @@ static int run_once(char** argv, double* wall_ms, double* cpu_ms)
         return 0;
     }
     *wall_ms = now_ms() - start;
-    *cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    *cpu_ms = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 

@@ -32,7 +32,8 @@ enum { kRows = 8 };
 
 static void sleep_us(double us)
 {
-    struct timespec t = {(time_t)(us / 1e6), (long)((us - (time_t)(us / 1e6) * 1e6) * 1e3)};
+    const time_t whole_s = (time_t)(us / 1e6);
+    struct timespec t = {whole_s, (long)((us - (double)whole_s * 1e6) * 1e3)};
     nanosleep(&t, NULL);
 }
 
@@ -40,7 +41,7 @@ static double now_ms(void)
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
 /* FNV-1a of the sampled rows. */

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     }
     SDL_LockSurface(surface);
     for (int y = 0; y < surface->h; ++y) {
-        uint32_t* row = (uint32_t*)((uint8_t*)surface->pixels + (size_t)y * surface->pitch);
+        uint32_t* row = (uint32_t*)((uint8_t*)surface->pixels + (size_t)y * (size_t)surface->pitch);
         for (int x = 0; x < surface->w; ++x) {
             const int colour = (y / 2 / 30) * 16 + (x / 2 / 40);
             row[x] = SDL_MapRGB(surface->format, (Uint8)(colour * 5), (Uint8)(colour * 3),

@@ -78,7 +78,8 @@ std::vector<std::pair<std::uint64_t, Bytes>> claiming_animation(
 {
     std::vector<std::pair<std::uint64_t, Bytes>> pieces
         = {{0, {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)}}};
-    const std::uint64_t record = 4 + static_cast<std::uint64_t>(width) * height;
+    const std::uint64_t record
+        = 4 + static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     for (std::int16_t i = 0; i < count; ++i) {
         pieces.push_back(
             {2 + static_cast<std::uint64_t>(i) * record, sprite_record(width, height, {})});

@@ -79,7 +79,7 @@ void expect_same_rows(
             break;
         }
         const Bytes ours(d.stream.begin() + static_cast<long>(from),
-            d.stream.begin() + static_cast<long>(from + width));
+            d.stream.begin() + static_cast<long>(from) + width);
         const Bytes theirs(pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
         ASSERT_EQ(ours, theirs) << what << ", row " << y;
         ++rows_checked;

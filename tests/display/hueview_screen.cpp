@@ -9,7 +9,7 @@ namespace celkit::test {
 std::vector<std::uint8_t> test_palette()
 {
     std::vector<std::uint8_t> pal(768);
-    for (int k = 0; k < 256; ++k) {
+    for (std::size_t k = 0; k < 256; ++k) {
         pal[3 * k] = static_cast<std::uint8_t>(k);
         pal[3 * k + 1] = static_cast<std::uint8_t>(255 - k);
         pal[3 * k + 2] = static_cast<std::uint8_t>((k * 37) & 0xFF);

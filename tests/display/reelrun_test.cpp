@@ -20,7 +20,8 @@ Bytes solid_frames(int count, int w, int h)
         b.insert(b.end(),
             {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
                 static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8)});
-        b.insert(b.end(), static_cast<std::size_t>(w) * h, static_cast<std::uint8_t>(f + 1));
+        b.insert(b.end(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+            static_cast<std::uint8_t>(f + 1));
     }
     return b;
 }

@@ -55,6 +55,15 @@ struct Picture {
     std::vector<std::uint8_t> rgb;
 };
 
+// Where pixel (x, y) of a picture `width` pixels wide starts, with pixels of
+// `bytes` bytes; x, y and width are never negative.
+std::size_t pixel_at(int x, int y, int width, int bytes = 3)
+{
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+               + static_cast<std::size_t>(x))
+        * static_cast<std::size_t>(bytes);
+}
+
 // Reads a binary PPM (P6, maxval 255).
 Picture parse_ppm(const std::string& bytes)
 {
@@ -67,7 +76,7 @@ Picture parse_ppm(const std::string& bytes)
     if (magic != "P6" || maxval != 255 || p.width <= 0 || p.height <= 0) {
         return {};
     }
-    p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+    p.rgb.resize(pixel_at(0, p.height, p.width));
     in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
     return in ? p : Picture {};
 }
@@ -145,9 +154,7 @@ protected:
             wrong = 0;
             for (int y = 0; y < area.height; ++y) {
                 for (int xx = 0; xx < area.width; ++xx) {
-                    const std::size_t at
-                        = (static_cast<std::size_t>(area.top + y) * shot.width + area.left + xx)
-                        * 3;
+                    const std::size_t at = pixel_at(area.left + xx, area.top + y, shot.width);
                     wrong += !right(xx, y, &shot.rgb[at]);
                 }
             }
@@ -170,9 +177,8 @@ protected:
             const int px = xx - pic_left;
             const int py = y - pic_top;
             const bool inside = px >= 0 && py >= 0 && px < 640 * scale && py < 480 * scale;
-            const std::uint8_t* want = inside
-                ? &picture[(static_cast<std::size_t>(py / scale) * 640 + px / scale) * 3]
-                : black;
+            const std::uint8_t* want
+                = inside ? &picture[pixel_at(px / scale, py / scale, 640)] : black;
             return std::memcmp(shown, want, 3) == 0;
         });
     }
@@ -192,8 +198,7 @@ protected:
                 return std::memcmp(shown, black, 3) == 0;
             }
             for (int k = 0; k < 4; ++k) {
-                const std::size_t from
-                    = (static_cast<std::size_t>(py * 2 + k / 2) * 640 + px * 2 + k % 2) * 3;
+                const std::size_t from = pixel_at(px * 2 + k % 2, py * 2 + k / 2, 640);
                 if (std::memcmp(shown, &picture[from], 3) == 0) {
                     return true;
                 }
@@ -358,8 +363,8 @@ std::pair<int, int> find_crop(
         for (int x = 0; x + w <= 640; ++x) {
             bool same = true;
             for (int r = 0; r < h && same; ++r) {
-                same = std::memcmp(&picture.pixels[static_cast<std::size_t>(y + r) * 640 + x],
-                           &pixels[static_cast<std::size_t>(r) * w], static_cast<std::size_t>(w))
+                same = std::memcmp(&picture.pixels[pixel_at(x, y + r, 640, 1)],
+                           &pixels[pixel_at(0, r, w, 1)], static_cast<std::size_t>(w))
                     == 0;
             }
             if (same) {
@@ -401,10 +406,8 @@ bool shot_shows_rows(const Picture& shot, const PcxPicture& p, int left, int top
     }
     for (int y = first_row * 2; y < (last_row + 1) * 2; ++y) {
         for (int xx = 0; xx < 1280; ++xx) {
-            const std::uint8_t index = page[static_cast<std::size_t>(y / 2) * 640 + xx / 2];
-            const std::size_t at
-                = (static_cast<std::size_t>(top + y) * 1600 + static_cast<std::size_t>(left + xx))
-                * 3;
+            const std::uint8_t index = page[pixel_at(xx / 2, y / 2, 640, 1)];
+            const std::size_t at = pixel_at(left + xx, top + y, 1600);
             for (std::size_t c = 0; c < 3; ++c) {
                 if (shot.rgb[at + c] != shown_channel(p, index, c)) {
                     return false;
@@ -545,10 +548,8 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     std::size_t wrong = 0;
     for (int y = 0; y < 960; ++y) {
         for (int xx = 0; xx < 1280; ++xx) {
-            const std::size_t at
-                = (static_cast<std::size_t>(top + y) * 1600 + static_cast<std::size_t>(left + xx))
-                * 3;
-            const std::size_t pic = (static_cast<std::size_t>(y / 2) * 640 + xx / 2) * 3;
+            const std::size_t at = pixel_at(left + xx, top + y, 1600);
+            const std::size_t pic = pixel_at(xx / 2, y / 2, 640);
             wrong += std::memcmp(&idle_shot.rgb[at], &want[pic], 3) != 0;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/svgakit.h"
@@ -216,7 +217,7 @@ TEST_F(EffectSprites, SlideFastSelectsABankOnlyWhereARowPassesABankEnd)
     EXPECT_EQ(banks(), (std::vector<std::int16_t> {0, 1}));
     // No row to put: only the bank of the start (row 200 is in bank 1).
     fill_pattern();
-    for (const std::int16_t height : {0, -4}) {
+    for (const std::int16_t height : std::initializer_list<std::int16_t> {0, -4}) {
         clear_banks();
         EXPECT_TRUE(draws([&] { PutSprite_Slide_Fast(10, 200, 4, height, buff.data()); },
             [](int, int, std::uint8_t before) { return before; }));

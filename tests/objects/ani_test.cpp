@@ -69,15 +69,17 @@ TEST_F(AniObject, FramesLieWhollyInPagesWhereTheLayoutSays)
             EXPECT_EQ(std::vector<std::int16_t>(ani_.Start_Frame, ani_.Start_Frame + c.pages),
                 c.start_frame);
         }
-        const std::size_t bytes = static_cast<std::size_t>(c.w) * c.h;
+        const auto bytes = static_cast<std::size_t>(c.w) * static_cast<std::size_t>(c.h);
         for (std::int16_t f = 0; f < c.count; ++f) {
             const Ani::EmsPlace place = ani_.Ems_Place(f);
             EXPECT_EQ(place.page, f / c.frames_per_page);
-            EXPECT_EQ(place.offset, (f % c.frames_per_page) * bytes);
+            EXPECT_EQ(place.offset, static_cast<std::size_t>(f % c.frames_per_page) * bytes);
             ASSERT_LE(place.offset + bytes, 16384u) << "frame " << f << " crosses its page's end";
-            const Bytes page = pc::ems_page_bytes(EMM_handle, ani_.Allocated_Pages[place.page]);
-            ASSERT_EQ(Bytes(page.begin() + place.offset, page.begin() + place.offset + bytes),
-                frame_pixels(c.w, c.h, f))
+            const Bytes page = pc::ems_page_bytes(
+                EMM_handle, static_cast<std::uint16_t>(ani_.Allocated_Pages[place.page]));
+            const auto from = page.begin() + static_cast<std::ptrdiff_t>(place.offset);
+            ASSERT_EQ(
+                Bytes(from, from + static_cast<std::ptrdiff_t>(bytes)), frame_pixels(c.w, c.h, f))
                 << "frame " << f;
         }
         ani_.Clear();

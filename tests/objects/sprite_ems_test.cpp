@@ -111,9 +111,11 @@ TEST_F(SpriteObject, PutsFromTheBufferDrawAsTheLibraryDoes)
         {&Sprite::Put_FadeIn, PutSprite_FadeIn},
         {&Sprite::Put_FadeOut, PutSprite_FadeOut},
     };
-    for (const auto& [put, library] : forms) {
-        const Bytes expected = drawn([&] { library(100, 100, 40, 30, pixels.data()); });
-        EXPECT_TRUE(drawn([&] { (sprite_.*put)(); }) == expected);
+    // Named members, not a structured binding: clang 14 cannot capture
+    // bindings in a lambda.
+    for (const auto& form : forms) {
+        const Bytes expected = drawn([&] { form.second(100, 100, 40, 30, pixels.data()); });
+        EXPECT_TRUE(drawn([&] { (sprite_.*form.first)(); }) == expected);
     }
     // A sprite of conventional memory has no page: the fast put from
     // expanded memory draws nothing.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,7 @@ std::vector<std::uint8_t> table()
 TEST(Dac, PortsLoadComponentsInTurnAndDropBits7And6)
 {
     outportb(0x3C8, 5);
-    for (std::uint8_t v : {0xFF, 0xC1, 0x40, 0x3F}) {
+    for (std::uint8_t v : std::initializer_list<std::uint8_t> {0xFF, 0xC1, 0x40, 0x3F}) {
         outportb(0x3C9, v);
     }
     const auto t = table();
@@ -32,7 +33,7 @@ TEST(Dac, PortsLoadComponentsInTurnAndDropBits7And6)
     EXPECT_EQ(t[18], 63); // after blue the entry steps on: entry 6 red
     // Selecting an entry restarts at its red; entry 255 steps on to entry 0.
     outportb(0x3C8, 255);
-    for (std::uint8_t v : {1, 2, 3, 4, 5}) {
+    for (std::uint8_t v : std::initializer_list<std::uint8_t> {1, 2, 3, 4, 5}) {
         outportb(0x3C9, v);
     }
     outportb(0x3C8, 255);

@@ -31,7 +31,8 @@ REGS ems(std::uint8_t ah, std::uint16_t bx = 0, std::uint16_t dx = 0, std::uint8
 
 std::uint8_t* frame_page(int p)
 {
-    return static_cast<std::uint8_t*>(MK_FP(pc::kEmsFrameSegment, 0)) + p * pc::kEmsPageBytes;
+    return static_cast<std::uint8_t*>(MK_FP(pc::kEmsFrameSegment, 0))
+        + static_cast<std::size_t>(p) * pc::kEmsPageBytes;
 }
 
 struct Mapping {
@@ -97,7 +98,8 @@ TEST_P(Manager, PagesKeepTheirBytesAcrossRemapsOfEveryPhysicalPage)
     for (int p = 0; p < 4; ++p) {
         for (std::uint16_t logical = 0; logical < 8; ++logical) {
             ASSERT_EQ(ems(0x44, logical, handle, static_cast<std::uint8_t>(p)).h.ah, 0);
-            const std::vector<std::uint8_t> expected(pc::kEmsPageBytes, logical + 1);
+            const std::vector<std::uint8_t> expected(
+                pc::kEmsPageBytes, static_cast<std::uint8_t>(logical + 1));
             ASSERT_EQ(std::vector<std::uint8_t>(frame_page(p), frame_page(p) + pc::kEmsPageBytes),
                 expected)
                 << "logical " << logical << " in physical " << p;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <string>
@@ -208,7 +209,7 @@ TEST_F(ScreenTest, EmptyTransfersWriteNothing)
     std::uint8_t got[4] = {1, 2, 3, 4};
     // The copies with no row still select the bank of their start (row 200
     // is in bank 1), as their walk does.
-    for (const std::int16_t height : {0, -3}) {
+    for (const std::int16_t height : std::initializer_list<std::int16_t> {0, -3}) {
         clear_banks();
         PutSprite_Fast(10, 200, 4, height, buff);
         PutImage_Fast(10, 200, 4, height, buff);

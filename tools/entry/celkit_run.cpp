@@ -70,14 +70,14 @@ void print_help()
                "  dump FILE          the screen raw, once the program is idle\n"
                "\nkey names: a to z, 0 to 9, and",
         stdout);
-    int column = 14;
+    std::size_t column = 14;
     for (std::string_view name : pc::scan_key_names()) {
         if (column + name.size() + 1 > 78) {
             std::fputs("\n ", stdout);
             column = 1;
         }
         std::printf(" %.*s", static_cast<int>(name.size()), name.data());
-        column += static_cast<int>(name.size()) + 1;
+        column += name.size() + 1;
     }
     std::fputs(
         "\n\nexit status: the program's; 124 when it ran past the timeout; 1 for an error of\n"

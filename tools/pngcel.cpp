@@ -340,12 +340,16 @@ celkit::Result sheet_grid(const PngPicture& picture, char** args, int count, She
             + std::to_string(height) + " is " + std::to_string(width * height)
             + " pixels, more than 65535");
     }
-    if (picture.width % width != 0 || picture.height % height != 0) {
+    // Both from 1 to 32767 now.
+    const auto frame_width = static_cast<std::uint32_t>(width);
+    const auto frame_height = static_cast<std::uint32_t>(height);
+    if (picture.width % frame_width != 0 || picture.height % frame_height != 0) {
         return celkit::Result::failure("a sheet of " + std::to_string(picture.width) + " x "
             + std::to_string(picture.height) + " is not a whole number of " + std::to_string(width)
             + " x " + std::to_string(height) + " frames");
     }
-    const long cells = static_cast<long>((picture.width / width) * (picture.height / height));
+    const long cells
+        = static_cast<long>((picture.width / frame_width) * (picture.height / frame_height));
     grid.frames = std::min(cells, kMaxFrames);
     if (count == 5 && !parse_number(args[4], 1, grid.frames, grid.frames)) {
         return celkit::Result::failure(std::string("frame count ") + args[4]

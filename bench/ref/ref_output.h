@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 /* The banner: a title, a copyright line and a credit. */
-static void ref_banner(const char* title)
+static inline void ref_banner(const char* title)
 {
     printf("%s\n%s\n%s\n\n", title, "Copyright (C) the celkit authors",
         "Written by the celkit authors for the celkit picture toolchain");

@@ -70,8 +70,8 @@ static int convert(const char* input, const char* output)
         fprintf(stderr, "cut_many: %s: damaged\n", input);
         return 0;
     }
-    const unsigned char sizes[4] = {(unsigned char)w, (unsigned char)(w >> 8), (unsigned char)h,
-        (unsigned char)(h >> 8)};
+    const unsigned char sizes[4]
+        = {(unsigned char)w, (unsigned char)(w >> 8), (unsigned char)h, (unsigned char)(h >> 8)};
     char temp[4096];
     const int out = ref_create(output, temp, sizeof temp);
     if (out < 0 || !ref_write(out, sizes, 4) || !ref_write(out, pixels, (size_t)(w * h))

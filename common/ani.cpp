@@ -46,16 +46,18 @@ Ani::EmsPlace place_of(std::int16_t ff, std::uint32_t frame_bytes)
     return {static_cast<std::int16_t>(f / per_page), (f % per_page) * frame_bytes};
 }
 
-// The pages Load_Ems takes for `frames` frames of `frame_bytes` bytes each.
-std::int16_t pages_for(std::int16_t frames, std::uint32_t frame_bytes)
+// The pages Load_Ems takes for `frames` frames of `frame_bytes` bytes each
+// (at most a page).  Counted at 64 bits: 32767 frames of a whole page need
+// 32770 pages, past what a 16-bit count holds.
+std::int64_t pages_for(std::int16_t frames, std::uint32_t frame_bytes)
 {
-    const std::int32_t total = static_cast<std::int32_t>(frame_bytes) * frames;
+    const std::int64_t total = static_cast<std::int64_t>(frame_bytes) * frames;
     if (total < kOnePageBelow) {
         return 1;
     }
-    const std::int32_t per_page = static_cast<std::int32_t>(kPageBytes / frame_bytes);
-    const std::int32_t filled = (frames + per_page - 1) / per_page;
-    return static_cast<std::int16_t>(std::max(total / kOnePageBelow + 1, filled));
+    const std::int64_t per_page = kPageBytes / frame_bytes;
+    const std::int64_t filled = (frames + per_page - 1) / per_page;
+    return std::max(total / kOnePageBelow + 1, filled);
 }
 
 // Reads the frame count, or ends the program naming the file.
@@ -154,7 +156,14 @@ void Ani::Load_Ems(const char* filename)
     Sprites = new Sprite[static_cast<std::size_t>(std::max<std::int16_t>(count, 0))];
 
     const std::uint32_t frame_bytes = first.bytes();
-    EmsPages = pages_for(count, frame_bytes);
+    const std::int64_t pages = pages_for(count, frame_bytes);
+    if (pages > Available_Pages) {
+        // More than SetEms reserved: SetUsePage would run out before the
+        // last page, so the end is the same, before a page list is made.
+        CloseEms();
+        Error("Not Enough Expanded Memory Page !!!");
+    }
+    EmsPages = static_cast<std::int16_t>(pages);
     Allocated_Pages = new int16_t[static_cast<std::size_t>(EmsPages)];
     if (EmsPages > 1) {
         Start_Frame = new int16_t[static_cast<std::size_t>(EmsPages)];

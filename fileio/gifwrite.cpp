@@ -6,19 +6,28 @@
 
 namespace {
 
-int append_gif_bytes(GifFileType* gif, const GifByteType* data, int length)
+// What giflib's output function shares with the writer: the sink, and its
+// words when it failed.
+struct GifOutput {
+    ByteSink sink;
+    std::string error;
+};
+
+int put_gif_bytes(GifFileType* gif, const GifByteType* data, int length)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
+    auto* output = static_cast<GifOutput*>(gif->UserData);
+    if (!output->sink(data, static_cast<std::size_t>(length), output->error)) {
+        return 0;
+    }
     return length;
 }
 
 // Owns giflib's writer and colour map; closing writes the trailer.
 class GifWriter {
 public:
-    explicit GifWriter(std::vector<std::uint8_t>& out)
+    explicit GifWriter(ByteSink sink) : output_ {std::move(sink), {}}
     {
-        gif_ = EGifOpen(&out, append_gif_bytes, &error_);
+        gif_ = EGifOpen(&output_, put_gif_bytes, &error_);
     }
     ~GifWriter()
     {
@@ -50,15 +59,19 @@ public:
         gif_ = nullptr;
         return closed;
     }
-    // Why the last call failed, from giflib's own error code.
+    // Why the last call failed: the sink's words, or giflib's own error code.
     std::string error() const
     {
+        if (!output_.error.empty()) {
+            return output_.error;
+        }
         const int code = gif_ != nullptr ? gif_->Error : error_;
         const char* text = GifErrorString(code);
         return std::string("cannot encode GIF: ") + (text != nullptr ? text : "unknown error");
     }
 
 private:
+    GifOutput output_;
     GifFileType* gif_ = nullptr;
     ColorMapObject* map_ = nullptr;
     int error_ = 0;
@@ -113,11 +126,20 @@ bool put_frame(GifFileType* gif, const GifFrame& frame, std::vector<GifPixelType
 
 } // namespace
 
-bool encode_animated_gif(
-    const GifAnimation& animation, std::vector<std::uint8_t>& out, std::string& error)
+struct GifFrameWriter::State {
+    explicit State(ByteSink sink) : writer(std::move(sink)) { }
+
+    GifWriter writer;
+    std::vector<GifPixelType> row;
+};
+
+GifFrameWriter::GifFrameWriter(ByteSink sink) : state_(std::make_unique<State>(std::move(sink))) { }
+
+GifFrameWriter::~GifFrameWriter() = default;
+
+bool GifFrameWriter::start(const GifAnimation& animation, std::string& error)
 {
-    out.clear();
-    GifWriter writer(out);
+    GifWriter& writer = state_->writer;
     GifFileType* gif = writer.gif();
     if (gif == nullptr) {
         error = writer.error();
@@ -134,16 +156,40 @@ bool encode_animated_gif(
         error = writer.error();
         return false;
     }
-    std::vector<GifPixelType> row;
-    for (const GifFrame& frame : animation.frames) {
-        if (!put_frame_control(gif, animation.delay_cs) || !put_frame(gif, frame, row)) {
-            error = writer.error();
-            return false;
-        }
-    }
-    if (!writer.close()) {
-        error = writer.error();
+    return true;
+}
+
+bool GifFrameWriter::put_frame(const GifFrame& frame, std::uint16_t delay_cs, std::string& error)
+{
+    GifFileType* gif = state_->writer.gif();
+    if (!put_frame_control(gif, delay_cs) || !::put_frame(gif, frame, state_->row)) {
+        error = state_->writer.error();
         return false;
     }
     return true;
+}
+
+bool GifFrameWriter::finish(std::string& error)
+{
+    if (!state_->writer.close()) {
+        error = state_->writer.error();
+        return false;
+    }
+    return true;
+}
+
+bool encode_animated_gif(
+    const GifAnimation& animation, std::vector<std::uint8_t>& out, std::string& error)
+{
+    out.clear();
+    GifFrameWriter writer(sink_into(out));
+    if (!writer.start(animation, error)) {
+        return false;
+    }
+    for (const GifFrame& frame : animation.frames) {
+        if (!writer.put_frame(frame, animation.delay_cs, error)) {
+            return false;
+        }
+    }
+    return writer.finish(error);
 }

@@ -2,22 +2,66 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
 constexpr std::size_t kSignatureBytes = 8;
 constexpr std::uint32_t kMaxPaletteEntries = 256;
+constexpr std::size_t kWindowBytes = 64 * 1024;
+
+// A PngSource read through a window of kWindowBytes, so that libpng's many
+// small reads (a chunk's length and type, four bytes of check sum) cost no
+// call each.
+class WindowedInput {
+public:
+    explicit WindowedInput(PngSource& source) : source_(source) { }
+
+    // As PngSource::read_at.
+    long read_at(void* dst, std::size_t n, std::uint64_t offset, std::string& error)
+    {
+        if (offset < window_offset_ || offset + n > window_offset_ + window_size_) {
+            if (n >= kWindowBytes) {
+                return source_.read_at(dst, n, offset, error);
+            }
+            if (!window_) {
+                window_.reset(new std::uint8_t[kWindowBytes]);
+            }
+            const long got = source_.read_at(window_.get(), kWindowBytes, offset, error);
+            if (got < 0) {
+                return got;
+            }
+            window_offset_ = offset;
+            window_size_ = static_cast<std::size_t>(got);
+        }
+        const std::size_t at = static_cast<std::size_t>(offset - window_offset_);
+        const std::size_t got = std::min(n, window_size_ - std::min(at, window_size_));
+        if (got > 0) {
+            std::memcpy(dst, window_.get() + at, got);
+        }
+        return static_cast<long>(got);
+    }
+
+private:
+    PngSource& source_;
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::uint64_t window_offset_ = 0;
+    std::size_t window_size_ = 0;
+};
 
 // What libpng's callbacks share with the code around them: the message of
-// the error that ended the work, and for reading, the bytes still unread.
+// the error that ended the work; for reading, the input and how far it has
+// been read; for writing, the sink.  `io_error` holds the source's or the
+// sink's own words when one of them failed.
 struct PngContext {
     char message[200] = {};
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t position = 0;
-    std::vector<std::uint8_t>* out = nullptr;
+    std::string io_error;
+    WindowedInput* input = nullptr;
+    std::uint64_t position = 0;
+    ByteSink* sink = nullptr;
 };
 
 PngContext& context_of(png_structp png)
@@ -37,10 +81,12 @@ PngContext& context_of(png_structp png)
 // Warnings (an unknown ancillary chunk, a benign oddity) change nothing here.
 void on_png_warning(png_structp, png_const_charp) { }
 
-void append_png_bytes(png_structp png, png_bytep data, png_size_t length)
+void put_png_bytes(png_structp png, png_bytep data, png_size_t length)
 {
-    std::vector<std::uint8_t>* out = static_cast<PngContext*>(png_get_io_ptr(png))->out;
-    out->insert(out->end(), data, data + length);
+    PngContext& context = *static_cast<PngContext*>(png_get_io_ptr(png));
+    if (!(*context.sink)(data, length, context.io_error)) {
+        png_error(png, "the output failed");
+    }
 }
 
 void flush_nothing(png_structp) { }
@@ -48,10 +94,13 @@ void flush_nothing(png_structp) { }
 void read_png_bytes(png_structp png, png_bytep data, png_size_t length)
 {
     PngContext& context = *static_cast<PngContext*>(png_get_io_ptr(png));
-    if (context.size - context.position < length) {
+    const long got = context.input->read_at(data, length, context.position, context.io_error);
+    if (got < 0) {
+        png_error(png, "the input failed");
+    }
+    if (static_cast<std::size_t>(got) < length) {
         png_error(png, "the file ends in the middle of the picture");
     }
-    std::memcpy(data, context.data + context.position, length);
     context.position += length;
 }
 
@@ -61,31 +110,46 @@ std::uint32_t big_endian32(const std::uint8_t* p)
         | (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
-// The data of the first PLTE chunk, found by walking the chunks up to the
-// first IDAT; empty when there is none or the walk leaves the bytes (libpng
-// then says what is damaged).  libpng refuses a palette of more than 256
-// entries with a bare "invalid", and cuts one larger than the bit depth can
-// index without a word; this lets the refusal say why and the palette be
-// taken whole.
+// The first PLTE chunk, found by walking the chunks up to the first IDAT:
+// its entry count and (for at most 256 entries) its bytes; no entries when
+// there is none or the walk leaves the file (libpng then says what is
+// damaged).  libpng refuses a palette of more than 256 entries with a bare
+// "invalid", and cuts one larger than the bit depth can index without a
+// word; this lets the refusal say why and the palette be taken whole.
 struct PlteChunk {
-    const std::uint8_t* data = nullptr;
     std::uint32_t entries = 0;
+    std::uint8_t data[3 * kMaxPaletteEntries] = {};
 };
 
-PlteChunk find_plte(const std::uint8_t* data, std::size_t size)
+// Whether the chunk of `length` data bytes at `at` lies wholly in the file.
+bool chunk_in_file(WindowedInput& input, std::uint64_t at, std::uint32_t length, std::string& error)
 {
-    std::size_t at = kSignatureBytes;
-    while (size >= 12 && at <= size - 12) {
-        const std::uint32_t length = big_endian32(data + at);
-        if (length > size - at - 12 || std::memcmp(data + at + 4, "IDAT", 4) == 0) {
-            return {};
+    std::uint8_t last = 0;
+    return input.read_at(&last, 1, at + 11 + length, error) == 1;
+}
+
+// find_plte's walk; false only when the input cannot be read.
+bool find_plte(WindowedInput& input, PlteChunk& plte, std::string& error)
+{
+    std::uint64_t at = kSignatureBytes;
+    for (;;) {
+        std::uint8_t head[8] = {};
+        const long got = input.read_at(head, sizeof head, at, error);
+        if (got < 0) {
+            return false;
         }
-        if (std::memcmp(data + at + 4, "PLTE", 4) == 0) {
-            return {data + at + 8, length / 3};
+        const std::uint32_t length = big_endian32(head);
+        if (got < 8 || std::memcmp(head + 4, "IDAT", 4) == 0
+            || !chunk_in_file(input, at, length, error)) {
+            return error.empty();
         }
-        at += 12 + static_cast<std::size_t>(length);
+        if (std::memcmp(head + 4, "PLTE", 4) == 0) {
+            plte.entries = length / 3;
+            return plte.entries > kMaxPaletteEntries
+                || input.read_at(plte.data, 3 * plte.entries, at + 8, error) >= 0;
+        }
+        at += 12 + static_cast<std::uint64_t>(length);
     }
-    return {};
 }
 
 // Why a picture of colour type `colour_type` is not taken, or nullptr when it
@@ -142,9 +206,10 @@ private:
     png_infop info_ = nullptr;
 };
 
-// The write itself.  Every object with a destructor lives in the caller, so
-// libpng's longjmp skips none.
-bool write_with(const PngHandle& handle, const PngPicture& picture, int compression_level,
+// The libpng calls themselves.  Every object with a destructor lives in the
+// caller, so libpng's longjmp skips none.
+
+bool write_header_with(const PngHandle& handle, const PngPicture& picture, int compression_level,
     const png_color* palette, const png_byte* alpha)
 {
     png_structp png = handle.png();
@@ -152,7 +217,7 @@ bool write_with(const PngHandle& handle, const PngPicture& picture, int compress
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    png_set_write_fn(png, png_get_error_ptr(png), append_png_bytes, flush_nothing);
+    png_set_write_fn(png, png_get_error_ptr(png), put_png_bytes, flush_nothing);
     png_set_compression_level(png, compression_level);
     const bool indexed = picture.kind == PngPicture::Kind::indexed;
     png_set_IHDR(png, info, picture.width, picture.height, 8,
@@ -167,31 +232,26 @@ bool write_with(const PngHandle& handle, const PngPicture& picture, int compress
         }
     }
     png_write_info(png, info);
-    const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * (indexed ? 1 : 3);
-    for (std::uint32_t row = 0; row < picture.height; ++row) {
-        png_write_row(png, picture.pixels.data() + row * row_bytes);
-    }
-    png_write_end(png, nullptr);
     return true;
 }
 
-// The read after the header: indices unpacked to one a byte, every pass of
-// an interlaced picture joined.  `rows` is the caller's, for the same reason
-// as in write_with.
-bool read_pixels_with(const PngHandle& handle, PngPicture& picture, std::vector<png_bytep>& rows)
+bool write_row_with(const PngHandle& handle, const std::uint8_t* row)
 {
     png_structp png = handle.png();
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    png_set_packing(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, handle.info());
-    for (std::uint32_t row = 0; row < picture.height; ++row) {
-        rows[row] = picture.pixels.data() + static_cast<std::size_t>(row) * picture.width;
+    png_write_row(png, row);
+    return true;
+}
+
+bool write_end_with(const PngHandle& handle)
+{
+    png_structp png = handle.png();
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
     }
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    png_write_end(png, nullptr);
     return true;
 }
 
@@ -206,6 +266,9 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     // The sizes are tested against the caller's limit below; libpng's own
     // limit would refuse a sheet wider than a million pixels with less say.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // A damaged chunk is refused whatever it holds: libpng would drop an
+    // ancillary one (text, time, gamma) with a bad sum without a word.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
     png_read_info(png, info);
     colour_type = png_get_color_type(png, info);
     picture.width = png_get_image_width(png, info);
@@ -230,9 +293,45 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     return true;
 }
 
-celkit::Result damaged(const PngContext& context)
+// Indices unpacked to one a byte, every pass of an interlaced picture
+// joined; sets `passes`.
+bool start_rows_with(const PngHandle& handle, int& passes)
 {
-    return celkit::Result::failure(std::string("damaged PNG: ") + context.message);
+    png_structp png = handle.png();
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_set_packing(png);
+    passes = png_set_interlace_handling(png);
+    png_read_update_info(png, handle.info());
+    return true;
+}
+
+// Reads `rows` rows of `width` bytes into `out`, or with `stride` 0 each
+// into the same row.  Each pass of `passes` runs over every row.
+bool read_rows_with(
+    const PngHandle& handle, std::uint8_t* out, std::size_t stride, std::uint32_t rows, int passes)
+{
+    png_structp png = handle.png();
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            png_read_row(png, out + row * stride, nullptr);
+        }
+    }
+    return true;
+}
+
+bool read_end_with(const PngHandle& handle)
+{
+    png_structp png = handle.png();
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_read_end(png, nullptr);
+    return true;
 }
 
 // Why a decoded header cannot be unpacked; a success when it can.
@@ -256,55 +355,208 @@ celkit::Result header_fault(const PngPicture& picture, int colour_type, PngLimit
     return {};
 }
 
+// A buffer of `bytes` bytes, left unwritten, so that only the pages the
+// decoder reaches take memory; empty when there is not that much.
+std::unique_ptr<std::uint8_t[]> unwritten_bytes(std::size_t bytes)
+{
+    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]);
+}
+
+celkit::Result out_of_memory(std::size_t bytes)
+{
+    return celkit::Result::failure(
+        "cannot decode PNG: out of memory for " + std::to_string(bytes) + " bytes of rows");
+}
+
 } // namespace
 
-bool encode_png(const PngPicture& picture, int compression_level, std::vector<std::uint8_t>& out,
-    std::string& error)
-{
+struct PngRowWriter::State {
+    explicit State(ByteSink sink_in) : sink(std::move(sink_in)) { context.sink = &sink; }
+
+    // Why the last call failed: the sink's words, or libpng's.
+    std::string failure() const
+    {
+        return context.io_error.empty() ? std::string("cannot encode PNG: ") + context.message
+                                        : context.io_error;
+    }
+
+    ByteSink sink;
     PngContext context;
-    context.out = &out;
-    PngHandle handle(PngHandle::Use::write, context);
-    if (!handle.ok()) {
+    PngHandle handle {PngHandle::Use::write, context};
+    std::vector<png_color> palette;
+    png_byte alpha[1] = {0};
+};
+
+PngRowWriter::PngRowWriter(ByteSink sink) : state_(std::make_unique<State>(std::move(sink))) { }
+
+PngRowWriter::~PngRowWriter() = default;
+
+bool PngRowWriter::start(const PngPicture& header, int compression_level, std::string& error)
+{
+    if (!state_->handle.ok()) {
         error = "cannot encode PNG: out of memory";
         return false;
     }
-    std::vector<png_color> palette;
-    for (const Colour8& c : picture.palette) {
-        palette.push_back({c[0], c[1], c[2]});
+    for (const Colour8& c : header.palette) {
+        state_->palette.push_back({c[0], c[1], c[2]});
     }
-    const png_byte alpha[1] = {0};
-    out.clear();
-    if (!write_with(handle, picture, compression_level, palette.data(), alpha)) {
-        error = std::string("cannot encode PNG: ") + context.message;
+    if (!write_header_with(
+            state_->handle, header, compression_level, state_->palette.data(), state_->alpha)) {
+        error = state_->failure();
         return false;
     }
     return true;
 }
 
-celkit::Result decode_indexed_png(
-    const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
+bool PngRowWriter::write_row(const std::uint8_t* row, std::string& error)
+{
+    if (!write_row_with(state_->handle, row)) {
+        error = state_->failure();
+        return false;
+    }
+    return true;
+}
+
+bool PngRowWriter::finish(std::string& error)
+{
+    if (!write_end_with(state_->handle)) {
+        error = state_->failure();
+        return false;
+    }
+    return true;
+}
+
+bool encode_png(const PngPicture& picture, int compression_level, std::vector<std::uint8_t>& out,
+    std::string& error)
+{
+    out.clear();
+    PngRowWriter writer(sink_into(out));
+    if (!writer.start(picture, compression_level, error)) {
+        return false;
+    }
+    const std::size_t row_bytes
+        = static_cast<std::size_t>(picture.width) * (picture.kind == PngPicture::Kind::rgb ? 3 : 1);
+    for (std::uint32_t row = 0; row < picture.height; ++row) {
+        if (!writer.write_row(picture.pixels.data() + row * row_bytes, error)) {
+            return false;
+        }
+    }
+    return writer.finish(error);
+}
+
+long MemoryPngSource::read_at(void* dst, std::size_t n, std::uint64_t offset, std::string&)
+{
+    if (offset >= size_) {
+        return 0;
+    }
+    const std::size_t got = std::min<std::size_t>(n, size_ - static_cast<std::size_t>(offset));
+    std::memcpy(dst, data_ + offset, got);
+    return static_cast<long>(got);
+}
+
+struct IndexedPngReader::State {
+    explicit State(PngSource& source) : input(source) { context.input = &input; }
+
+    // Why the last libpng call failed: the source's words, or libpng's.
+    celkit::Result failure() const
+    {
+        return celkit::Result::failure(context.io_error.empty()
+                ? std::string("damaged PNG: ") + context.message
+                : context.io_error);
+    }
+    // Makes `band` hold at least `rows` rows.
+    celkit::Result hold_rows(std::uint32_t rows);
+    // Reads `rows` more rows into `band`.
+    celkit::Result read_band(std::uint32_t rows);
+    // Starts the rows and, for an interlaced picture, reads it whole.
+    celkit::Result start();
+
+    WindowedInput input;
+    PngContext context;
+    PngHandle handle {PngHandle::Use::read, context};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool started = false;
+    int passes = 1;
+    std::uint32_t next_row = 0; // the first row not yet handed out
+    std::unique_ptr<std::uint8_t[]> band; // the rows handed out last, or the whole picture
+    std::size_t band_bytes = 0;
+};
+
+celkit::Result IndexedPngReader::State::start()
+{
+    started = true;
+    if (!start_rows_with(handle, passes)) {
+        return failure();
+    }
+    if (passes == 1) {
+        return {};
+    }
+    band_bytes = static_cast<std::size_t>(width) * height;
+    band = unwritten_bytes(band_bytes);
+    if (!band) {
+        return out_of_memory(band_bytes);
+    }
+    return read_rows_with(handle, band.get(), width, height, passes) ? celkit::Result {}
+                                                                     : failure();
+}
+
+celkit::Result IndexedPngReader::State::hold_rows(std::uint32_t rows)
+{
+    const std::size_t bytes = static_cast<std::size_t>(width) * rows;
+    if (bytes > band_bytes || !band) {
+        band.reset();
+        band = unwritten_bytes(std::max<std::size_t>(bytes, 1));
+        band_bytes = band ? bytes : 0;
+        if (!band) {
+            return out_of_memory(bytes);
+        }
+    }
+    return {};
+}
+
+celkit::Result IndexedPngReader::State::read_band(std::uint32_t rows)
+{
+    const celkit::Result held = hold_rows(rows);
+    if (!held.ok()) {
+        return held;
+    }
+    return read_rows_with(handle, band.get(), width, rows, 1) ? celkit::Result {} : failure();
+}
+
+IndexedPngReader::IndexedPngReader(PngSource& source) : state_(std::make_unique<State>(source)) { }
+
+IndexedPngReader::~IndexedPngReader() = default;
+
+celkit::Result IndexedPngReader::read_header(PngLimit limit, PngPicture& picture)
 {
     picture = PngPicture {};
-    if (size < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0) {
+    State& s = *state_;
+    std::uint8_t signature[kSignatureBytes] = {};
+    const long got = s.input.read_at(signature, sizeof signature, 0, s.context.io_error);
+    if (got < 0) {
+        return celkit::Result::failure(s.context.io_error);
+    }
+    if (got < static_cast<long>(kSignatureBytes)
+        || png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
         return celkit::Result::failure("not a PNG file (no PNG signature)");
     }
-    const PlteChunk plte = find_plte(data, size);
+    PlteChunk plte;
+    if (!find_plte(s.input, plte, s.context.io_error)) {
+        return celkit::Result::failure(s.context.io_error);
+    }
     if (plte.entries > kMaxPaletteEntries) {
         return celkit::Result::failure(
             "a palette of " + std::to_string(plte.entries) + " entries, more than 256");
     }
-    PngContext context;
-    context.data = data;
-    context.size = size;
-    PngHandle handle(PngHandle::Use::read, context);
-    if (!handle.ok()) {
+    if (!s.handle.ok()) {
         return celkit::Result::failure("cannot decode PNG: out of memory");
     }
     int colour_type = 0;
-    if (!read_header_with(handle, picture, colour_type)) {
-        return damaged(context);
+    if (!read_header_with(s.handle, picture, colour_type)) {
+        return s.failure();
     }
-    celkit::Result header = header_fault(picture, colour_type, limit);
+    const celkit::Result header = header_fault(picture, colour_type, limit);
     if (!header.ok()) {
         return header;
     }
@@ -313,10 +565,76 @@ celkit::Result decode_indexed_png(
     for (std::size_t i = picture.palette.size(); i < plte.entries; ++i) {
         picture.palette.push_back({plte.data[3 * i], plte.data[3 * i + 1], plte.data[3 * i + 2]});
     }
-    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    std::vector<png_bytep> rows(picture.height);
-    if (!read_pixels_with(handle, picture, rows)) {
-        return damaged(context);
-    }
+    s.width = picture.width;
+    s.height = picture.height;
     return {};
+}
+
+const std::uint8_t* IndexedPngReader::next_rows(std::uint32_t rows, celkit::Result& result)
+{
+    State& s = *state_;
+    rows = std::min(rows, s.height - s.next_row);
+    if (!s.started && !(result = s.start()).ok()) {
+        return nullptr;
+    }
+    if (s.passes > 1) {
+        const std::uint8_t* first = s.band.get() + static_cast<std::size_t>(s.next_row) * s.width;
+        s.next_row += rows;
+        return first;
+    }
+    if (!(result = s.read_band(rows)).ok()) {
+        return nullptr;
+    }
+    s.next_row += rows;
+    return s.band.get();
+}
+
+celkit::Result IndexedPngReader::finish()
+{
+    State& s = *state_;
+    if (!s.started) {
+        const celkit::Result started = s.start();
+        if (!started.ok()) {
+            return started;
+        }
+    }
+    if (s.passes == 1 && s.next_row < s.height) {
+        // One row at a time, into the band already held (or a row).
+        const celkit::Result held = s.hold_rows(1);
+        if (!held.ok()) {
+            return held;
+        }
+        const std::uint32_t left = s.height - s.next_row;
+        s.next_row = s.height;
+        if (!read_rows_with(s.handle, s.band.get(), 0, left, 1)) {
+            return s.failure();
+        }
+    }
+    return read_end_with(s.handle) ? celkit::Result {} : s.failure();
+}
+
+celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture)
+{
+    IndexedPngReader reader(source);
+    celkit::Result result = reader.read_header(limit, picture);
+    const std::uint8_t* rows = nullptr;
+    if (result.ok()) {
+        rows = reader.next_rows(picture.height, result);
+    }
+    if (result.ok()) {
+        picture.pixels.assign(
+            rows, rows + static_cast<std::size_t>(picture.width) * picture.height);
+        result = reader.finish();
+    }
+    if (!result.ok()) {
+        picture.pixels.clear();
+    }
+    return result;
+}
+
+celkit::Result decode_indexed_png(
+    const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
+{
+    MemoryPngSource source(data, size);
+    return read_indexed_png(source, limit, picture);
 }

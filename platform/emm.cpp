@@ -31,6 +31,29 @@ std::uint8_t* physical(std::uint16_t p)
     return frame() + std::size_t {p} * kEmsPageBytes;
 }
 
+// The memory file behind fixed mappings, and the punching of a page given
+// back out of it.  The browser's run-time has neither (nor fixed mappings:
+// its memory pages are 64 KiB), so there the manager always copies.
+int open_memory_file()
+{
+#if defined(__EMSCRIPTEN__)
+    return -1;
+#else
+    return ::memfd_create("celkit-ems", MFD_CLOEXEC);
+#endif
+}
+
+bool punch_out(int fd, off_t offset)
+{
+#if defined(__EMSCRIPTEN__)
+    (void)fd;
+    (void)offset;
+    return false;
+#else
+    return ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, offset, kEmsPageBytes) == 0;
+#endif
+}
+
 // Fixed mappings need the frame's physical pages to be whole memory pages.
 bool pages_fit_mappings()
 {
@@ -91,7 +114,7 @@ bool Manager::open(std::uint16_t pages, EmsMapping mapping)
     store_bytes_ = std::size_t {total_} * kEmsPageBytes;
     in_place_ = mapping == EmsMapping::in_place && pages_fit_mappings();
     if (in_place_) {
-        fd_ = ::memfd_create("celkit-ems", MFD_CLOEXEC);
+        fd_ = open_memory_file();
         in_place_ = fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(store_bytes_)) == 0;
     }
     if (store_bytes_ > 0) {
@@ -307,9 +330,7 @@ bool Manager::show(std::uint16_t p, std::int64_t slot)
 void Manager::discard(std::uint32_t slot)
 {
     const auto offset = static_cast<off_t>(slot) * kEmsPageBytes;
-    if (fd_ < 0
-        || ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, offset, kEmsPageBytes)
-            != 0) {
+    if (fd_ < 0 || !punch_out(fd_, offset)) {
         std::memset(slot_bytes(slot), 0, kEmsPageBytes);
     }
 }

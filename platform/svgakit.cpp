@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/dac.h"
 #include "platform/machine.h"
 
 std::int16_t curBank = 0;
@@ -133,6 +134,7 @@ std::int16_t setSuperVGAMode(std::int16_t mode)
     select_bank(0);
     putPixel = KitAccess::routine();
     clear = clear_256;
+    dac_load_bios_default();
     g_video.graphics = true;
     if (Host* h = host()) {
         h->on_mode_set();

@@ -39,7 +39,10 @@ void set_bank_observer(BankObserver observer);
 // Prepares the kit.  Allocates video memory (zeroed) on first use.  Returns 1.
 std::int16_t initSuperVGA();
 // Sets `mode` (only 0x101 is known): page 0 active, bank 0 in the window,
-// putPixel and clear filled in.  Returns 1 for 0x101, 0 otherwise.
+// putPixel and clear filled in, and the colour table loaded with the video
+// BIOS's default (dac_load_bios_default in platform/dac.h; colour 15 is
+// white).  Video memory keeps what it held.  Returns 1 for 0x101, 0
+// otherwise.
 std::int16_t setSuperVGAMode(std::int16_t mode);
 // Back to the text mode that was active before setSuperVGAMode.
 void restoreMode();

@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each one on a seed corpus made from
 # the sample art: the cutouts and the title picture for the decoder, the
-# sprites cutcel makes of them for the sprite reader, animations cutreel
-# makes of the walking figure for the animation reader and the GIF path,
+# sprites cutcel makes of them for the sprite readers, animations cutreel
+# makes of the walking figure for the animation readers and the GIF path,
 # tests/fuzz/seeds/ for the key-script parser, and the PNGs celpng makes of
 # them (and pngcel's own test pictures) for the PNG reader.
 #
@@ -20,8 +20,9 @@ limit=${1:--runs=20000}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCELKIT_FUZZ=ON -DCELKIT_TESTS=OFF -DCELKIT_WINDOW=OFF -DCELKIT_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_decoder fuzz_sprite fuzz_animation fuzz_key_script fuzz_png fuzz_gif \
-  art cutcel cutreel huegrab celpng
+cmake --build "$build" -j "$(nproc)" --target fuzz_decoder fuzz_sprite fuzz_sprite_ems fuzz_animation fuzz_animation_ems \
+  fuzz_key_script fuzz_png fuzz_gif \
+  art cutcel cutreel celreel huegrab celpng
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -35,6 +36,16 @@ done
 for count in 1 3; do
   ASAN_OPTIONS=detect_leaks=0 "$build/cutreel" "$build/art/walk_" "$seeds/animation/walk$count.ani" "$count" >/dev/null
 done
+cp -r "$seeds/sprite" "$seeds/sprite_ems"
+cp -r "$seeds/animation" "$seeds/animation_ems"
+# 30 frames of 33 x 20, a size that does not divide a page: frames of it
+# fill pages unevenly.
+for i in $(seq 0 29); do cp "$seeds/sprite/odd_33x20.spr" "$seeds/odd_$i.spr"; done
+(cd "$seeds" && ASAN_OPTIONS=detect_leaks=0 "$build/celreel" odd_ animation_ems/odd30.ani 30 >/dev/null)
+rm "$seeds"/odd_*.spr
+# Headers alone whose page counts pass 16 bits (32767 frames of a whole page).
+printf '\xff\x7f\x80\x00\x80\x00' >"$seeds/animation_ems/32767x128x128.ani"
+printf '\xff\x7f\x7f\x00\x81\x00' >"$seeds/animation_ems/32767x127x129.ani"
 cp "$root"/tests/fuzz/seeds/*.keys "$seeds/key_script/"
 cp "$seeds"/animation/*.ani "$seeds/gif/"
 ASAN_OPTIONS=detect_leaks=0 "$build/huegrab" "$build/art/title.pcx" "$seeds/game.pal" >/dev/null || true
@@ -45,7 +56,7 @@ ASAN_OPTIONS=detect_leaks=0 "$build/huegrab" "$build/art/title.pcx" "$seeds/game
   "$build/celpng" swatch "$seeds/game.pal" "$seeds/png/swatch.png" 1
 ) >/dev/null
 
-for target in decoder sprite animation key_script png gif; do
+for target in decoder sprite sprite_ems animation animation_ems key_script png gif; do
   echo "== fuzz_$target ($limit)"
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"

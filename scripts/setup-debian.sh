@@ -3,7 +3,9 @@
 # with sudo when not root.
 #
 #   setup-debian.sh run    building and running the programs (the default)
-#   setup-debian.sh test   that, plus the test rig and the benchmarks
+#   setup-debian.sh test   that, plus the test rig and the benchmarks, and
+#                          what building and testing the page needs
+#   setup-debian.sh web    building and serving the page (scripts/web.sh)
 set -euo pipefail
 
 # Building and running: a C++20 compiler, CMake, pkg-config, SDL2 for the
@@ -26,11 +28,18 @@ test_packages=(
   clang libclang-rt-dev # the fuzzing targets (scripts/fuzz.sh)
 )
 
+# The page: the WebAssembly compiler (its codecs are built from Debian's
+# source packages, which dpkg-source unpacks), Python's static file server;
+# for its tests, Chromium, its driver and Selenium.
+web_packages=(emscripten dpkg-dev xz-utils python3)
+web_test_packages=(chromium chromium-driver python3-selenium)
+
 case "${1:-run}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
   *)
-    echo "usage: setup-debian.sh [run|test]" >&2
+    echo "usage: setup-debian.sh [run|test|web]" >&2
     exit 2
     ;;
 esac

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,62 +33,83 @@ void print_usage()
                 "  ==> the frames of walk.ani in rows of 6, index 0 transparent\n");
 }
 
-// An indexed picture of `width` x `height` pixels, all index 0, with the
-// colours of the palette file bytes `pal`.
-PngPicture indexed_picture(std::uint32_t width, std::uint32_t height, const uchar* pal)
+// The header of an indexed picture of `width` x `height` pixels with the
+// colours of the palette file bytes `pal`; its pixels are left empty.
+PngPicture indexed_header(std::uint32_t width, std::uint32_t height, const uchar* pal)
 {
     PngPicture picture;
     picture.width = width;
     picture.height = height;
-    picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
     picture.palette.resize(256);
     palette_to_8bit(pal, picture.palette.data());
     return picture;
 }
 
-ConvertResult write_png(const char* pngname, const PngPicture& picture)
+// An OutFile as an encoder's sink.
+ByteSink sink_to(OutFile& out)
 {
-    std::vector<std::uint8_t> bytes;
+    return [&out](const std::uint8_t* data, std::size_t size, std::string& error) {
+        if (!out.write(data, size)) {
+            error = out.error();
+            return false;
+        }
+        return true;
+    };
+}
+
+// Makes row `y` of a picture (its width in bytes at `row`), or says why not.
+using RowMaker = std::function<ConvertResult(std::uint32_t y, std::uint8_t* row)>;
+
+// Writes the PNG `pngname` of `header`'s size and palette, a row at a time
+// as `make_row` makes them; replaced only when complete.
+ConvertResult write_png(const char* pngname, const PngPicture& header, const RowMaker& make_row)
+{
+    OutFile out;
+    if (!out.open(pngname)) {
+        return {pngname, out.error()};
+    }
+    PngRowWriter writer(sink_to(out));
+    std::vector<std::uint8_t> row(header.width);
     std::string error;
-    if (!encode_png(picture, kCompressionLevel, bytes, error)
-        || !write_file_bytes(pngname, bytes.data(), bytes.size(), error)) {
+    if (!writer.start(header, kCompressionLevel, error)) {
         return {pngname, error};
     }
-    return {};
+    for (std::uint32_t y = 0; y < header.height; ++y) {
+        const ConvertResult made = make_row(y, row.data());
+        if (!made.ok()) {
+            return made;
+        }
+        if (!writer.write_row(row.data(), error)) {
+            return {pngname, error};
+        }
+    }
+    if (!writer.finish(error)) {
+        return {pngname, error};
+    }
+    return out.commit() ? ConvertResult {} : ConvertResult {pngname, out.error()};
 }
 
-// Copies `frame` into `picture` with its top left corner at (`x`, `y`).
-void place(PngPicture& picture, const Picture& frame, std::uint32_t x, std::uint32_t y)
-{
-    const auto width = static_cast<std::size_t>(frame.xsize);
-    if (width == 0) {
-        return; // an empty frame has no pixel buffer to copy from
-    }
-    for (int16_t row = 0; row < frame.ysize; ++row) {
-        std::memcpy(picture.pixels.data() + (y + static_cast<std::size_t>(row)) * picture.width + x,
-            frame.pixels.data() + row * width, width);
-    }
-}
-
-// Reads the animation `aniname` and the palette `palname`; an animation
-// without frames, or whose frames all have a size of 0, is refused.
-ConvertResult read_reel(const char* aniname, const char* palname, std::vector<Picture>& frames,
+// Reads the animation `aniname`'s sizes and the palette `palname`; an
+// animation without frames, or whose frames all have a size of 0, is
+// refused.  `cell_width` and `cell_height` are the largest frame sizes.
+ConvertResult read_reel(const char* aniname, const char* palname, AnimationRecords& records,
     uchar* pal, int16_t& cell_width, int16_t& cell_height)
 {
-    ConvertResult read = read_animation_file(aniname, frames);
+    ConvertResult read = records.open(aniname);
     if (!read.ok()) {
         return read;
     }
     cell_width = 0;
     cell_height = 0;
-    for (const Picture& frame : frames) {
-        cell_width = std::max(cell_width, frame.xsize);
-        cell_height = std::max(cell_height, frame.ysize);
+    for (const SpriteSizes& sizes : records.sizes()) {
+        cell_width = std::max(cell_width, sizes.xsize);
+        cell_height = std::max(cell_height, sizes.ysize);
     }
-    if (frames.empty() || cell_width == 0 || cell_height == 0) {
+    if (records.sizes().empty() || cell_width == 0 || cell_height == 0) {
         return {aniname,
-            "has no pixels to show: " + std::to_string(frames.size()) + " frames, the largest "
-                + std::to_string(cell_width) + " x " + std::to_string(cell_height)};
+            "has no pixels to show: " + std::to_string(records.sizes().size())
+                + " frames, the largest " + std::to_string(cell_width) + " x "
+                + std::to_string(cell_height)};
     }
     return read_palette_file(palname, pal);
 }
@@ -105,11 +127,15 @@ ConvertResult sprite_to_png(char** args, int)
     if (!read.ok() || !(read = read_palette_file(args[1], pal)).ok()) {
         return read;
     }
-    PngPicture picture = indexed_picture(
+    PngPicture header = indexed_header(
         static_cast<std::uint32_t>(sprite.xsize), static_cast<std::uint32_t>(sprite.ysize), pal);
-    picture.transparent_index = 0;
-    picture.pixels = sprite.pixels;
-    const ConvertResult written = write_png(args[2], picture);
+    header.transparent_index = 0;
+    const auto width = static_cast<std::size_t>(sprite.xsize);
+    const ConvertResult written
+        = write_png(args[2], header, [&](std::uint32_t y, std::uint8_t* row) {
+              std::memcpy(row, sprite.pixels.data() + y * width, width);
+              return ConvertResult {};
+          });
     if (written.ok()) {
         std::printf("Success !! %s (%d x %d) with %s to %s\n", args[0], sprite.xsize, sprite.ysize,
             args[1], args[2]);
@@ -117,17 +143,106 @@ ConvertResult sprite_to_png(char** args, int)
     return written;
 }
 
+// A sheet's rows, made from the frames of an animation file: each row of
+// cells is read a group of rows at a time (one read per frame, about
+// kGroupBytes in all), so that a sheet of any size takes little memory.
+class SheetRows {
+public:
+    SheetRows(
+        const AnimationRecords& records, long columns, int16_t cell_width, int16_t cell_height)
+        : records_(records), columns_(columns), cell_width_(cell_width), cell_height_(cell_height)
+    {
+        const auto band_row
+            = static_cast<std::size_t>(columns) * static_cast<std::size_t>(cell_width);
+        group_rows_ = static_cast<int>(std::clamp<std::size_t>(
+            kGroupBytes / band_row, 1, static_cast<std::size_t>(cell_height)));
+        segment_bytes_
+            = static_cast<std::size_t>(cell_width) * static_cast<std::size_t>(group_rows_);
+        group_.resize(static_cast<std::size_t>(columns) * segment_bytes_);
+    }
+
+    // Row `y` of the sheet (columns x cell width bytes) into `row`.
+    ConvertResult make_row(std::uint32_t y, std::uint8_t* row)
+    {
+        const long band = static_cast<long>(y / static_cast<std::uint32_t>(cell_height_));
+        const int r = static_cast<int>(y % static_cast<std::uint32_t>(cell_height_));
+        const int first = r - r % group_rows_;
+        if (band != band_ || first != first_) {
+            const ConvertResult loaded = load(band, first);
+            if (!loaded.ok()) {
+                return loaded;
+            }
+        }
+        std::memset(
+            row, 0, static_cast<std::size_t>(columns_) * static_cast<std::size_t>(cell_width_));
+        for (long c = 0; c < columns_ && frame_of(band, c) < frame_count(); ++c) {
+            const SpriteSizes sizes = records_.sizes()[frame_of(band, c)];
+            if (r < sizes.ysize && sizes.xsize > 0) {
+                std::memcpy(row + c * cell_width_,
+                    segment(c)
+                        + static_cast<std::size_t>(r - first)
+                            * static_cast<std::size_t>(sizes.xsize),
+                    static_cast<std::size_t>(sizes.xsize));
+            }
+        }
+        return {};
+    }
+
+private:
+    static constexpr std::size_t kGroupBytes = 4u << 20;
+
+    std::size_t frame_count() const { return records_.sizes().size(); }
+    std::size_t frame_of(long band, long column) const
+    {
+        return static_cast<std::size_t>(band * columns_ + column);
+    }
+    std::uint8_t* segment(long column)
+    {
+        return group_.data() + static_cast<std::size_t>(column) * segment_bytes_;
+    }
+
+    // Reads the rows from `first` of group_rows_ of every frame in the row
+    // of cells `band`.
+    ConvertResult load(long band, int first)
+    {
+        band_ = band;
+        first_ = first;
+        for (long c = 0; c < columns_ && frame_of(band, c) < frame_count(); ++c) {
+            const SpriteSizes sizes = records_.sizes()[frame_of(band, c)];
+            const int rows = std::min(group_rows_, sizes.ysize - first);
+            if (rows > 0 && sizes.xsize > 0) {
+                const ConvertResult read
+                    = records_.read_rows(frame_of(band, c), first, rows, segment(c));
+                if (!read.ok()) {
+                    return read;
+                }
+            }
+        }
+        return {};
+    }
+
+    const AnimationRecords& records_;
+    long columns_ = 1;
+    int16_t cell_width_ = 0;
+    int16_t cell_height_ = 0;
+    int group_rows_ = 1; // rows of each frame held at once
+    std::size_t segment_bytes_ = 0; // a frame's share of group_
+    std::vector<std::uint8_t> group_; // each column's rows, row after row
+    long band_ = -1; // the row of cells held
+    int first_ = -1; // its first row held
+};
+
 ConvertResult animation_to_sheet(char** args, int count)
 {
-    std::vector<Picture> frames;
+    AnimationRecords records;
     uchar pal[kPaletteBytes];
     int16_t cell_width = 0;
     int16_t cell_height = 0;
-    const ConvertResult read = read_reel(args[0], args[1], frames, pal, cell_width, cell_height);
+    const ConvertResult read = read_reel(args[0], args[1], records, pal, cell_width, cell_height);
     if (!read.ok()) {
         return read;
     }
-    const long frame_count = static_cast<long>(frames.size());
+    const long frame_count = static_cast<long>(records.sizes().size());
     long columns = frame_count;
     if (count == 4 && !parse_number(args[3], 1, frame_count, columns)) {
         return {args[0],
@@ -143,20 +258,50 @@ ConvertResult animation_to_sheet(char** args, int count)
                 + std::to_string(cell_width) + " x " + std::to_string(cell_height) + " is "
                 + std::to_string(pixels) + " pixels, more than " + std::to_string(kSheetMaxPixels)};
     }
-    PngPicture picture = indexed_picture(static_cast<std::uint32_t>(columns * cell_width),
+    PngPicture header = indexed_header(static_cast<std::uint32_t>(columns * cell_width),
         static_cast<std::uint32_t>(rows * cell_height), pal);
-    picture.transparent_index = 0;
-    for (long i = 0; i < frame_count; ++i) {
-        place(picture, frames[static_cast<std::size_t>(i)],
-            static_cast<std::uint32_t>(i % columns * cell_width),
-            static_cast<std::uint32_t>(i / columns * cell_height));
-    }
-    const ConvertResult written = write_png(args[2], picture);
+    header.transparent_index = 0;
+    SheetRows sheet(records, columns, cell_width, cell_height);
+    const ConvertResult written = write_png(args[2], header,
+        [&sheet](std::uint32_t y, std::uint8_t* row) { return sheet.make_row(y, row); });
     if (written.ok()) {
         std::printf("Success !! %ld frames of %s in %ld x %ld cells of %d x %d to %s\n",
             frame_count, args[0], columns, rows, cell_width, cell_height, args[2]);
     }
     return written;
+}
+
+// Writes the GIF `gifname` of `gif`'s screen, palette and delay, with the
+// frames of `records` read one at a time.
+ConvertResult write_gif(
+    const char* gifname, const GifAnimation& gif, const AnimationRecords& records)
+{
+    OutFile out;
+    if (!out.open(gifname)) {
+        return {gifname, out.error()};
+    }
+    GifFrameWriter writer(sink_to(out));
+    std::vector<std::uint8_t> pixels(kPictureBufferBytes);
+    std::string error;
+    if (!writer.start(gif, error)) {
+        return {gifname, error};
+    }
+    for (std::size_t i = 0; i < records.sizes().size(); ++i) {
+        const SpriteSizes sizes = records.sizes()[i];
+        const ConvertResult read = records.read_rows(i, 0, sizes.ysize, pixels.data());
+        if (!read.ok()) {
+            return read;
+        }
+        const GifFrame frame = {static_cast<std::uint16_t>(sizes.xsize),
+            static_cast<std::uint16_t>(sizes.ysize), pixels.data()};
+        if (!writer.put_frame(frame, gif.delay_cs, error)) {
+            return {gifname, error};
+        }
+    }
+    if (!writer.finish(error)) {
+        return {gifname, error};
+    }
+    return out.commit() ? ConvertResult {} : ConvertResult {gifname, out.error()};
 }
 
 ConvertResult animation_to_gif(char** args, int)
@@ -166,13 +311,13 @@ ConvertResult animation_to_gif(char** args, int)
         return {args[2],
             std::string("delay ") + args[3] + ": not a number of milliseconds from 0 to 655350"};
     }
-    std::vector<Picture> frames;
+    AnimationRecords records;
     GifAnimation gif;
     uchar pal[kPaletteBytes];
     int16_t screen_width = 0;
     int16_t screen_height = 0;
     const ConvertResult read
-        = read_reel(args[0], args[1], frames, pal, screen_width, screen_height);
+        = read_reel(args[0], args[1], records, pal, screen_width, screen_height);
     if (!read.ok()) {
         return read;
     }
@@ -180,19 +325,12 @@ ConvertResult animation_to_gif(char** args, int)
     gif.height = static_cast<std::uint16_t>(screen_height);
     palette_to_8bit(pal, gif.palette);
     gif.delay_cs = static_cast<std::uint16_t>((delay_ms + 5) / 10);
-    for (const Picture& frame : frames) {
-        gif.frames.push_back({static_cast<std::uint16_t>(frame.xsize),
-            static_cast<std::uint16_t>(frame.ysize), frame.pixels.data()});
+    const ConvertResult written = write_gif(args[2], gif, records);
+    if (written.ok()) {
+        std::printf("Success !! %zu frames of %s at %u ms to %s\n", records.sizes().size(), args[0],
+            gif.delay_cs * 10u, args[2]);
     }
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!encode_animated_gif(gif, bytes, error)
-        || !write_file_bytes(args[2], bytes.data(), bytes.size(), error)) {
-        return {args[2], error};
-    }
-    std::printf("Success !! %zu frames of %s at %u ms to %s\n", frames.size(), args[0],
-        gif.delay_cs * 10u, args[2]);
-    return {};
+    return written;
 }
 
 ConvertResult palette_to_swatches(char** args, int count)
@@ -208,13 +346,14 @@ ConvertResult palette_to_swatches(char** args, int count)
         return read;
     }
     const auto side = static_cast<std::uint32_t>(16 * swatch);
-    PngPicture picture = indexed_picture(side, side, pal);
-    for (std::uint32_t y = 0; y < side; ++y) {
-        for (std::uint32_t x = 0; x < side; ++x) {
-            picture.pixels[y * side + x] = static_cast<std::uint8_t>(y / swatch * 16 + x / swatch);
-        }
-    }
-    const ConvertResult written = write_png(args[1], picture);
+    const auto swatch_pixels = static_cast<std::uint32_t>(swatch);
+    const ConvertResult written = write_png(args[1], indexed_header(side, side, pal),
+        [side, swatch_pixels](std::uint32_t y, std::uint8_t* row) {
+            for (std::uint32_t x = 0; x < side; ++x) {
+                row[x] = static_cast<std::uint8_t>(y / swatch_pixels * 16 + x / swatch_pixels);
+            }
+            return ConvertResult {};
+        });
     if (written.ok()) {
         std::printf("Success !! the 256 colours of %s to %s\n", args[0], args[1]);
     }

@@ -28,6 +28,8 @@ namespace {
 
 constexpr std::int16_t kStripRows = 16;
 constexpr auto kStripBytes = static_cast<std::size_t>(pc::kScreenWidth * kStripRows);
+constexpr int kStrips = pc::kScreenHeight / kStripRows;
+static_assert(kStrips == kConsoleRows, "one strip per console text row");
 constexpr std::uint8_t kBoxColour = 255;
 constexpr std::int32_t kMostSpritePixels = 65535;
 constexpr const char* kPressAnyKey = "Press Any Key";
@@ -45,6 +47,42 @@ void box_xor()
 {
     Box_Xor(Cursor_X, Cursor_Y, Box_Xsize, Box_Ysize, kBoxColour);
 }
+
+// The screen under the dialogue, one strip of 16 rows (a console text row)
+// after the other.  The dialogue asks in the top strip, but the console may
+// write further down: a message longer than the row goes on in the next,
+// an Enter on an empty answer moves the typing down a row, and Enter on the
+// last row scrolls the whole picture up.  So every strip is kept, and all
+// of them go back when the dialogue ends.
+class ScreenUnderDialogue {
+public:
+    ScreenUnderDialogue()
+    {
+        for (int row = 0; row < kStrips; ++row) {
+            GetImage_Fast(0, strip_top(row), pc::kScreenWidth, kStripRows, strip(row));
+        }
+    }
+    ScreenUnderDialogue(const ScreenUnderDialogue&) = delete;
+    ScreenUnderDialogue& operator=(const ScreenUnderDialogue&) = delete;
+
+    // Puts every strip back as it was.
+    void restore()
+    {
+        for (int row = 0; row < kStrips; ++row) {
+            PutImage_Fast(0, strip_top(row), pc::kScreenWidth, kStripRows, strip(row));
+        }
+    }
+
+private:
+    static std::int16_t strip_top(int row) { return static_cast<std::int16_t>(row * kStripRows); }
+    std::uint8_t* strip(int row)
+    {
+        return bytes_.get() + static_cast<std::size_t>(row) * kStripBytes;
+    }
+
+    std::unique_ptr<std::uint8_t[]> bytes_
+        = std::make_unique<std::uint8_t[]>(kStripBytes * kStrips);
+};
 
 // One arrow test: when `arrow` is set, adds `step` to `value` in 16-bit
 // arithmetic and clears the flag.
@@ -185,7 +223,6 @@ void grabcel_turn()
 
 void GrabCel()
 {
-    const auto strip = std::make_unique<std::uint8_t[]>(kStripBytes);
     const bool savable = box_refusal().ok();
     const std::size_t pixels_bytes
         = savable ? static_cast<std::size_t>(std::int32_t {Box_Xsize} * Box_Ysize) : 0;
@@ -195,9 +232,9 @@ void GrabCel()
         GetImage_Fast(Cursor_X, Cursor_Y, Box_Xsize, Box_Ysize, pixels.get());
     }
     kbc::clear_new_int9();
-    GetImage_Fast(0, 0, pc::kScreenWidth, kStripRows, strip.get());
+    ScreenUnderDialogue screen;
     converse(pixels.get());
-    PutImage_Fast(0, 0, pc::kScreenWidth, kStripRows, strip.get());
+    screen.restore();
     box_xor();
     kbc::set_new_int9();
 }

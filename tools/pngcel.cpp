@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "fileio/infile.h"
+#include "fileio/outfile.h"
 #include "fileio/pngio.h"
 #include "svga/extsvga_error.h"
 #include "svga/picture_files.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr const char* kProgram = "pngcel";
 constexpr PngLimit kSpriteLimit = {kPictureBufferBytes, "a sprite holds at most 65535"};
 constexpr PngLimit kSheetLimit = {kSheetMaxPixels, "the largest sheet taken"};
-// More than the largest sheet takes stored with no compression at all.
-constexpr std::size_t kMaxPngFileBytes = 2 * kSheetMaxPixels;
 
 void print_usage()
 {
@@ -39,14 +38,38 @@ void print_usage()
                 "  ==> walk_01.png + walk_02.png + .... + walk_24.png ==> walk.ani\n");
 }
 
+// An InFile as the PNG reader's source.
+class FilePngSource : public PngSource {
+public:
+    explicit FilePngSource(const InFile& file) : file_(file) { }
+    long read_at(void* dst, std::size_t n, std::uint64_t offset, std::string& error) override
+    {
+        const long got = file_.read_at(dst, n, offset);
+        if (got < 0) {
+            error = file_.error();
+        }
+        return got;
+    }
+
+private:
+    const InFile& file_;
+};
+
+// The PNG `name` opened as `file`; a failure when it cannot be.
+ConvertResult open_png(const std::string& name, const InFile& file)
+{
+    return file.is_open() ? ConvertResult {} : ConvertResult {name, file.error()};
+}
+
 ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
 {
-    std::vector<std::uint8_t> bytes;
     const InFile file(name.c_str());
-    if (!file.is_open() || !file.read_all(bytes, kMaxPngFileBytes)) {
-        return {name, file.error()};
+    ConvertResult result = open_png(name, file);
+    if (result.ok()) {
+        FilePngSource source(file);
+        result = checked(name, read_indexed_png(source, limit, picture));
     }
-    return checked(name, decode_indexed_png(bytes.data(), bytes.size(), limit, picture));
+    return result;
 }
 
 // Says on standard error when the PNG's transparent colour is an index other
@@ -110,10 +133,18 @@ ConvertResult png_to_sprite(char** args, int)
     return result;
 }
 
+// Reads no further than the chunks before the pixels: the palette is all
+// that is needed, so a picture's claimed size costs nothing.
 ConvertResult png_to_palette(char** args, int)
 {
     PngPicture picture;
-    ConvertResult result = read_png(args[0], kSheetLimit, picture);
+    const InFile file(args[0]);
+    ConvertResult result = open_png(args[0], file);
+    if (result.ok()) {
+        FilePngSource source(file);
+        IndexedPngReader reader(source);
+        result = checked(args[0], reader.read_header(kSheetLimit, picture));
+    }
     uchar pal[kPaletteBytes];
     if (result.ok()) {
         palette_from_8bit(picture.palette, pal);
@@ -241,37 +272,64 @@ void warn_of_palette_change(const std::string& name, const Picture& frame,
     }
 }
 
+// Writes `frame` into `out` (of `aniname`), opening it with the frame count
+// `count` before the first frame.
+ConvertResult append_frame(
+    OutFile& out, const char* aniname, std::size_t index, std::size_t count, const Picture& frame)
+{
+    const bool ok
+        = (index > 0 || (out.open(aniname) && out.write_le16(static_cast<std::uint16_t>(count))))
+        && write_sprite_record(out, frame.xsize, frame.ysize, frame.pixels.data());
+    return ok ? ConvertResult {} : ConvertResult {aniname, out.error()};
+}
+
+// Each frame is written as soon as it is read and checked, so that only the
+// first frame and the current one are held.
 ConvertResult numbered_to_animation(char** args, int)
 {
     std::vector<NumberedName> names;
     ConvertResult result = numbered_names(args[0], names);
-    std::vector<Picture> frames(names.size());
+    OutFile out;
+    Picture first;
+    Picture frame;
     std::vector<Colour8> first_palette;
     std::vector<Colour8> palette;
     for (std::size_t i = 0; i < names.size() && result.ok(); ++i) {
-        result = read_frame(names[i].name, frames[i], i == 0, i == 0 ? &first_palette : &palette);
+        Picture& read = i == 0 ? first : frame;
+        result = read_frame(names[i].name, read, i == 0, i == 0 ? &first_palette : &palette);
         if (result.ok()) {
-            result = checked(names[i].name, size_fault(frames[i], frames[0], names[0].name));
+            result = checked(names[i].name, size_fault(read, first, names[0].name));
         }
         if (result.ok() && i > 0) {
-            warn_of_palette_change(names[i].name, frames[i], palette, names[0].name, first_palette);
+            warn_of_palette_change(names[i].name, read, palette, names[0].name, first_palette);
+        }
+        if (result.ok()) {
+            result = append_frame(out, args[1], i, names.size(), read);
         }
     }
-    if (result.ok()) {
-        result = write_animation_file(args[1], frames);
+    if (result.ok() && !out.commit()) {
+        result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %zu frames %s .. %s to %s\n", frames.size(),
+        std::printf("Success !! %zu frames %s .. %s to %s\n", names.size(),
             names.front().name.c_str(), names.back().name.c_str(), args[1]);
     }
     return result;
 }
 
+// How a sheet is cut: the frame size, and how many frames are taken.
+struct SheetGrid {
+    long width = 0;
+    long height = 0;
+    long frames = 0;
+};
+
 // The frame size and count arguments of a sheet of `picture`'s size; fails
 // saying what is wrong with them.
-celkit::Result sheet_grid(
-    const PngPicture& picture, char** args, int count, long& width, long& height, long& frames)
+celkit::Result sheet_grid(const PngPicture& picture, char** args, int count, SheetGrid& grid)
 {
+    long& width = grid.width;
+    long& height = grid.height;
     if (!parse_number(args[2], 1, kMaxSide, width) || !parse_number(args[3], 1, kMaxSide, height)) {
         return celkit::Result::failure(std::string("frame size ") + args[2] + " x " + args[3]
             + ": not two numbers from 1 to 32767");
@@ -288,8 +346,8 @@ celkit::Result sheet_grid(
             + " x " + std::to_string(height) + " frames");
     }
     const long cells = static_cast<long>((picture.width / width) * (picture.height / height));
-    frames = std::min(cells, kMaxFrames);
-    if (count == 5 && !parse_number(args[4], 1, frames, frames)) {
+    grid.frames = std::min(cells, kMaxFrames);
+    if (count == 5 && !parse_number(args[4], 1, grid.frames, grid.frames)) {
         return celkit::Result::failure(std::string("frame count ") + args[4]
             + ": not a number from 1 to the " + std::to_string(std::min(cells, kMaxFrames))
             + " frames the sheet holds");
@@ -297,15 +355,55 @@ celkit::Result sheet_grid(
     return {};
 }
 
+// Writes the sprite record of the `grid.width` x `grid.height` frame whose
+// top left pixel is `corner`, in rows `sheet_width` apart.
+bool write_cell(OutFile& out, const std::uint8_t* corner, std::size_t sheet_width, SheetGrid grid)
+{
+    bool ok = out.write_le16(static_cast<std::uint16_t>(grid.width))
+        && out.write_le16(static_cast<std::uint16_t>(grid.height));
+    for (long row = 0; row < grid.height && ok; ++row) {
+        ok = out.write(corner + static_cast<std::size_t>(row) * sheet_width,
+            static_cast<std::size_t>(grid.width));
+    }
+    return ok;
+}
+
+// Writes the frames of the sheet that `reader` (of `pngname`) reads, one band
+// of frames' rows at a time, after the frame count already in `out` (of
+// `aniname`); the rows past the last frame are read and checked too.
+ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
+    std::uint32_t sheet_width, SheetGrid grid, OutFile& out, const char* aniname)
+{
+    const long columns = static_cast<long>(sheet_width) / grid.width;
+    for (long first = 0; first < grid.frames; first += columns) {
+        celkit::Result read;
+        const std::uint8_t* band = reader.next_rows(static_cast<std::uint32_t>(grid.height), read);
+        if (!read.ok()) {
+            return checked(pngname, read);
+        }
+        for (long i = first; i < std::min(first + columns, grid.frames); ++i) {
+            const std::uint8_t* corner = band + static_cast<std::size_t>((i - first) * grid.width);
+            if (!write_cell(out, corner, sheet_width, grid)) {
+                return {aniname, out.error()};
+            }
+        }
+    }
+    return checked(pngname, reader.finish());
+}
+
 ConvertResult sheet_to_animation(char** args, int count)
 {
+    const InFile file(args[0]);
+    ConvertResult result = open_png(args[0], file);
+    FilePngSource source(file);
+    IndexedPngReader reader(source);
     PngPicture picture;
-    ConvertResult result = read_png(args[0], kSheetLimit, picture);
-    long width = 0;
-    long height = 0;
-    long count_frames = 0;
+    SheetGrid grid;
     if (result.ok()) {
-        result = checked(args[0], sheet_grid(picture, args, count, width, height, count_frames));
+        result = checked(args[0], reader.read_header(kSheetLimit, picture));
+    }
+    if (result.ok()) {
+        result = checked(args[0], sheet_grid(picture, args, count, grid));
     }
     if (result.ok()) {
         warn_of_transparency(args[0], picture);
@@ -313,26 +411,17 @@ ConvertResult sheet_to_animation(char** args, int count)
     if (!result.ok()) {
         return result;
     }
-    const long columns = static_cast<long>(picture.width) / width;
-    std::vector<Picture> frames(static_cast<std::size_t>(count_frames));
-    for (long i = 0; i < count_frames; ++i) {
-        Picture& frame = frames[static_cast<std::size_t>(i)];
-        frame.xsize = static_cast<int16_t>(width);
-        frame.ysize = static_cast<int16_t>(height);
-        frame.pixels.resize(static_cast<std::size_t>(width * height));
-        const std::size_t left = static_cast<std::size_t>(i % columns * width);
-        const std::size_t top = static_cast<std::size_t>(i / columns * height);
-        for (long row = 0; row < height; ++row) {
-            std::memcpy(frame.pixels.data() + row * width,
-                picture.pixels.data() + (top + static_cast<std::size_t>(row)) * picture.width
-                    + left,
-                static_cast<std::size_t>(width));
-        }
+    OutFile out;
+    if (!out.open(args[1]) || !out.write_le16(static_cast<std::uint16_t>(grid.frames))) {
+        return {args[1], out.error()};
     }
-    result = write_animation_file(args[1], frames);
+    result = write_sheet_frames(reader, args[0], picture.width, grid, out, args[1]);
+    if (result.ok() && !out.commit()) {
+        result = {args[1], out.error()};
+    }
     if (result.ok()) {
-        std::printf("Success !! %ld frames of %ld x %ld from %s to %s\n", count_frames, width,
-            height, args[0], args[1]);
+        std::printf("Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames, grid.width,
+            grid.height, args[0], args[1]);
     }
     return result;
 }

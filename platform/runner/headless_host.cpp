@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "platform/emm.h"
+#include "platform/host/screen_files.h"
 #include "platform/host/terminal_line.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/runner/screen_files.h"
 #include "platform/svgakit.h"
 
 namespace runner {
@@ -287,7 +287,8 @@ bool HeadlessHost::write_screen(const std::string& path, bool png, const std::st
         return true;
     }
     std::string error;
-    if (!(png ? write_png(path, *screen, error) : write_dump(path, *screen, error))) {
+    if (!(png ? pc::write_screen_png(path, *screen, error)
+              : pc::write_screen_dump(path, *screen, error))) {
         std::fprintf(stderr, "celkit-run: %s: %s\n", where.c_str(), error.c_str());
         return false;
     }

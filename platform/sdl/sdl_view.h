@@ -35,6 +35,8 @@ public:
     void present(const ScreenCopy& screen);
     // Closes the window and lets SDL go.
     void close();
+    // The open window, or null.
+    SDL_Window* window() const { return window_; }
 
 private:
     // The renderer path: false with `error` set when none can be made.

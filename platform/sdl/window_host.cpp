@@ -15,16 +15,20 @@
 #include <vector>
 
 #include "platform/host/terminal_line.h"
+#include "platform/host/usb_keys.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/scancodes.h"
 #include "platform/scanout.h"
-#include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_view.h"
 #include "platform/sdl/x_connection.h"
 
 namespace pc {
 namespace {
+
+// The window's key numbers are the keys' USB usages, as the key table's.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_RALT == 0xE6);
+static_assert(SDL_NUM_SCANCODES == kUsbUsages);
 
 constexpr Uint64 kCloseGrace_ms = 2000;
 // While the program runs, the window looks at the screen this often; when it
@@ -205,11 +209,13 @@ Outcome WindowHost::run()
         return Outcome {1, false};
     }
     watch_x_connection(name_.c_str());
+    watch_x_window(view_.window());
     const Outcome result = show();
     {
         std::lock_guard lock(mutex_);
         phase_ = Phase::closed; // no more wake-up events from the program
     }
+    watch_x_window(nullptr); // closed from here on, not from outside
     view_.close();
     return result;
 }
@@ -270,12 +276,16 @@ void WindowHost::look()
     }
 }
 
-// One SDL event: keys, closing, focus and redraws.
+// One SDL event: keys, closing, focus, redraws and the window destroyed
+// from outside.
 void WindowHost::handle(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_USEREVENT:
         wake_pending_.store(false);
+        break;
+    case SDL_SYSWMEVENT:
+        check_x_event(event); // the window destroyed from outside ends here
         break;
     case SDL_QUIT:
         request_close();

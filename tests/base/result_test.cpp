@@ -3,6 +3,7 @@
 
 #include "base/result.h"
 
+namespace celkit::test {
 namespace {
 
 using celkit::Result;
@@ -24,3 +25,4 @@ TEST(Result, AFailureIsNeverMistakenForASuccess)
 }
 
 } // namespace
+} // namespace celkit::test

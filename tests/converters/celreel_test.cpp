@@ -3,7 +3,7 @@
 #include "tests/converters/converter_fixture.h"
 #include "tests/support/paths.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const std::string kBanner
@@ -199,4 +199,4 @@ TEST_F(Celreel, MemoryDoesNotGrowWithFrames)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

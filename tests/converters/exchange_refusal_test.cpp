@@ -1,10 +1,12 @@
 // celpng and pngcel refusing what they cannot convert: one line on stderr
 // naming the file and what is wrong, status 1, and the output as it was.
+#include <zlib.h>
+
 #include <functional>
 
 #include "tests/converters/exchange_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const Bytes kOldOutput = {'o', 'l', 'd'};
@@ -77,6 +79,30 @@ std::size_t idat_data(const Bytes& png)
     return text.find("IDAT") + 4;
 }
 
+// Where a chunk goes in a PNG of PIL's: after IHDR (before the pixels), or
+// before IEND (after them).
+enum class ChunkPlace { after_header, before_end };
+
+// Puts a tEXt chunk into `png` at `place`, its check sum right or with one
+// bit changed.
+void insert_text_chunk(Bytes& png, ChunkPlace place, bool sum_right)
+{
+    constexpr std::size_t kAfterHeader = 8 + 25; // signature, IHDR
+    constexpr std::size_t kEndChunk = 12;
+    const std::string body = std::string("tEXt") + "Comment" + '\0' + "a cel";
+    Bytes chunk = {0, 0, 0, static_cast<std::uint8_t>(body.size() - 4)};
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    crc ^= sum_right ? 0u : 1u;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    }
+    const std::size_t at
+        = place == ChunkPlace::after_header ? kAfterHeader : png.size() - kEndChunk;
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+}
+
 TEST_F(ExchangeRefusal, PngsThatAreNotIndexedPicturesOfASprite)
 {
     const std::string indexed_only = "not indexed: only palette pictures are read";
@@ -111,11 +137,33 @@ TEST_F(ExchangeRefusal, PngsThatAreNotIndexedPicturesOfASprite)
             "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: IDAT: "},
         {"header's check sum changed", damaged_png("a.png", [](Bytes& b) { b[30] ^= 1; }), "pngcel",
             {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: IHDR: CRC error"},
-        {"a PCX file", files({{"a.png", pcx_file_bytes(testsupport::pattern_picture(8, 8))}}),
-            "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "not a PNG file (no PNG signature)"},
+        {"palette's check sum changed",
+            damaged_png("a.png", [](Bytes& b) { b[idat_data(b) - 9] ^= 1; }), "pngcel",
+            {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: PLTE: CRC error"},
+        {"text's check sum changed, before the pixels",
+            damaged_png(
+                "a.png", [](Bytes& b) { insert_text_chunk(b, ChunkPlace::after_header, false); }),
+            "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: tEXt: CRC error"},
+        {"text's check sum changed, after the pixels",
+            damaged_png(
+                "a.png", [](Bytes& b) { insert_text_chunk(b, ChunkPlace::before_end, false); }),
+            "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: tEXt: CRC error"},
+        {"a PCX file", files({{"a.png", pcx_file_bytes(pattern_picture(8, 8))}}), "pngcel",
+            {"sprite", "a.png", "old.out"}, "a.png", "not a PNG file (no PNG signature)"},
         {"missing", [] {}, "pngcel", {"sprite", "a.png", "old.out"}, "a.png",
             "cannot open: No such file or directory"},
     });
+}
+
+// The refusals above are for the sums alone: the same chunks whole are taken.
+TEST_F(ExchangeRefusal, TextChunksWithRightSumsAreTaken)
+{
+    for (const ChunkPlace place : {ChunkPlace::after_header, ChunkPlace::before_end}) {
+        damaged_png("a.png", [place](Bytes& b) { insert_text_chunk(b, place, true); })();
+        const auto r = run("pngcel", {"sprite", "a.png", "a.spr"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get("a.spr").size(), 4u + 30 * 30);
+    }
 }
 
 TEST_F(ExchangeRefusal, FramesThatDoNotMakeOneAnimation)
@@ -193,6 +241,13 @@ TEST_F(ExchangeRefusal, FilesThatCannotBePictures)
         {"no frames", files({{"a.ani", Bytes {0, 0}}}), "celpng",
             {"gif", "a.ani", "game.pal", "old.out", "100"}, "a.ani",
             "has no pixels to show: 0 frames"},
+        {"frame count -1, sheet", files({{"a.ani", Bytes {0xFF, 0xFF}}}), "celpng",
+            {"sheet", "a.ani", "game.pal", "old.out"}, "a.ani",
+            "frame count -1 is negative: an animation holds 0 to 32767 frames"},
+        {"frame count -32768 and a frame, gif",
+            files({{"a.ani", Bytes {0x00, 0x80, 1, 0, 1, 0, 7}}}), "celpng",
+            {"gif", "a.ani", "game.pal", "old.out", "100"}, "a.ani",
+            "frame count -32768 is negative: an animation holds 0 to 32767 frames"},
         {"columns 0", files({{"a.ani", three}}), "celpng",
             {"sheet", "a.ani", "game.pal", "old.out", "0"}, "a.ani",
             "columns 0: not a number from 1 to its 3 frames"},
@@ -235,4 +290,4 @@ TEST_F(ExchangeRefusal, UsageOnAnUnknownJobOrArgumentCount)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

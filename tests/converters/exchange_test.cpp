@@ -4,7 +4,7 @@
 
 #include "svga/pcx2mem.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 class Exchange : public ExchangeTest {
@@ -154,6 +154,37 @@ TEST_F(Exchange, AnimationThroughSheetComesBackByteForByte)
     ok("pngcel", {"sheet", "grid.png", "grid.ani", "64", "64", "24"});
     EXPECT_EQ(get("row.ani"), get("walk.ani"));
     EXPECT_EQ(get("grid.ani"), get("walk.ani"));
+}
+
+// A sheet is read a row of frames at a time (an interlaced one whole); the
+// frames past the count are still read, and damage there is refused.
+TEST_F(Exchange, SheetsFromOtherToolsAreCutInTheirRowsOfFrames)
+{
+    pil({"p", "plain.png", "45", "30", "8", "7"}); // 3 x 3 frames of 15 x 10
+    magick({"plain.png", "-interlace", "PNG", "PNG8:adam7.png"});
+    ASSERT_EQ(get("adam7.png").at(28), 1); // IHDR: interlaced
+    for (const std::string name : {"plain.png", "adam7.png"}) {
+        const Bytes sheet = pil_read(name).frames.at(0);
+        ok("pngcel", {"sheet", name, "a.ani", "15", "10", "4"});
+        std::vector<Frame> frames(4, Frame {15, 10, {}});
+        for (int i = 0; i < 4; ++i) {
+            for (int y = 0; y < 10; ++y) {
+                const auto row = sheet.begin() + (i / 3 * 10 + y) * 45 + i % 3 * 15;
+                frames[static_cast<std::size_t>(i)].pixels.insert(
+                    frames[static_cast<std::size_t>(i)].pixels.end(), row, row + 15);
+            }
+        }
+        EXPECT_EQ(get("a.ani"), animation_file(frames)) << name;
+    }
+    // Large enough that the first row of frames is read long before the cut.
+    pil({"p", "large.png", "600", "400", "8", "8"});
+    Bytes cut = get("large.png");
+    cut.resize(cut.size() * 9 / 10);
+    put("cut.png", cut);
+    const auto r = run("pngcel", {"sheet", "cut.png", "cut.ani", "15", "10", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cut.png: damaged PNG: "), std::string::npos) << r.err;
+    EXPECT_FALSE(exists("cut.ani"));
 }
 
 TEST_F(Exchange, SheetOfMixedFramesPutsEachInTheCornerOfItsCell)
@@ -335,20 +366,31 @@ TEST_F(Exchange, APaletteLargerThanItsBitDepthIndexesIsTakenWhole)
     }
 }
 
+// Only an entry of alpha 0 makes a colour transparent: a half-transparent
+// entry (alpha 128) is a colour that shows.
 TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
 {
-    for (const int clear : {0, 5}) {
-        pil({"p", "a.png", "20", "10", "8", "9", std::to_string(clear)});
-        ASSERT_EQ(pil_read("a.png").transparency, clear);
+    struct Case {
+        const char* clear; // the PIL helper's CLEAR argument
+        int pil_reads; // PIL's reading of the file's tRNS
+        int warned; // the index pngcel warns of, or -1
+    };
+    for (const Case& c :
+        {Case {"0", 0, -1}, Case {"5", 5, 5}, Case {"alpha:255,255,255,255,255,128", -2, -1},
+            Case {"alpha:128,255,255,255,255,0", -2, 5}, Case {"alpha:128", -2, -1}}) {
+        pil({"p", "a.png", "20", "10", "8", "9", c.clear});
+        ASSERT_EQ(pil_read("a.png").transparency, c.pil_reads) << c.clear;
         const auto r = run("pngcel", {"sprite", "a.png", "a.spr"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0)));
-        if (clear == 0) {
-            EXPECT_EQ(r.err, "");
+        EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0))) << c.clear;
+        if (c.warned < 0) {
+            EXPECT_EQ(r.err, "") << c.clear;
         } else {
             EXPECT_EQ(r.err,
-                "pngcel: a.png: warning: index 5 is the PNG's transparent colour, but sprites are "
-                "drawn with only index 0 transparent: its pixels will show\n");
+                "pngcel: a.png: warning: index " + std::to_string(c.warned)
+                    + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
+                      "transparent: its pixels will show\n")
+                << c.clear;
         }
     }
 }
@@ -417,4 +459,4 @@ TEST_F(Exchange, AFrameWhoseIndicesChangeColourFromTheFirstFramesIsLinkedWithAWa
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

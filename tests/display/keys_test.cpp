@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/usb_keys.h"
 #include "platform/scancodes.h"
-#ifdef CELKIT_HAVE_WINDOW
-#include "platform/sdl/sdl_keys.h"
-#endif
 
+namespace celkit::test {
 namespace {
 
 std::vector<int> bytes_of(pc::ScanBytes b)
@@ -127,12 +126,12 @@ TEST(ScanKeys, CharactersOfTheUsLayout)
     }
 }
 
-#ifdef CELKIT_HAVE_WINDOW
-// SDL scancodes are the USB keyboard usage numbers.
+// The keys by USB usage, as the window (SDL's scancodes are these numbers)
+// and the page send them.
 constexpr int kUsbA = 4, kUsbEnter = 40, kUsbEsc = 41, kUsbF12 = 69, kUsbPause = 72;
 constexpr int kUsbHome = 74, kUsbRight = 79, kUsbUp = 82, kUsbKpDivide = 84, kUsbKpEnter = 88;
 constexpr int kUsbKp8 = 96, kUsbLCtrl = 224, kUsbRCtrl = 228, kUsbRAlt = 230;
-using pc::kSdlScancodes;
+using pc::kUsbUsages;
 
 std::vector<int> make_of(const pc::KeyBytes* k)
 {
@@ -167,21 +166,21 @@ TEST(WindowKeys, GreyKeysRightModifiersAndKeypadSendTheirPrefix)
         {kUsbPause, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},
     };
     for (const Case& c : cases) {
-        const pc::KeyBytes* k = pc::sdl_key_bytes(c.usb);
+        const pc::KeyBytes* k = pc::usb_key_bytes(c.usb);
         ASSERT_NE(k, nullptr) << c.usb;
         EXPECT_EQ(make_of(k), c.make) << c.usb;
         EXPECT_EQ(release_of(k), c.release) << c.usb;
     }
-    EXPECT_EQ(pc::sdl_key_bytes(0), nullptr);
-    EXPECT_EQ(pc::sdl_key_bytes(-1), nullptr);
-    EXPECT_EQ(pc::sdl_key_bytes(kSdlScancodes), nullptr);
+    EXPECT_EQ(pc::usb_key_bytes(0), nullptr);
+    EXPECT_EQ(pc::usb_key_bytes(-1), nullptr);
+    EXPECT_EQ(pc::usb_key_bytes(kUsbUsages), nullptr);
 }
 
 TEST(WindowKeys, EveryNamedKeyCanBePressedInTheWindow)
 {
     std::set<std::vector<int>> sent;
-    for (int sdl = 0; sdl < kSdlScancodes; ++sdl) {
-        if (const pc::KeyBytes* k = pc::sdl_key_bytes(sdl)) {
+    for (int usage = 0; usage < kUsbUsages; ++usage) {
+        if (const pc::KeyBytes* k = pc::usb_key_bytes(usage)) {
             sent.insert(make_of(k));
         }
     }
@@ -189,6 +188,7 @@ TEST(WindowKeys, EveryNamedKeyCanBePressedInTheWindow)
         EXPECT_TRUE(sent.count(bytes_of(pc::make_bytes(*pc::scan_key_for(name))))) << name;
     }
 }
+
 TEST(WindowKeys, RepeatsSendMakeAgainAndLosingFocusReleasesWhatIsHeld)
 {
     using Bytes = std::vector<std::uint8_t>;
@@ -213,6 +213,6 @@ TEST(WindowKeys, RepeatsSendMakeAgainAndLosingFocusReleasesWhatIsHeld)
     keys.release_all(out);
     EXPECT_EQ(out, (Bytes {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5})) << "Pause has no break bytes";
 }
-#endif
 
 } // namespace
+} // namespace celkit::test

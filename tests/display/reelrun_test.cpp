@@ -7,7 +7,7 @@
 #include "tests/display/hueview_screen.h"
 #include "tests/display/viewer_screen.h"
 
-namespace displaytest {
+namespace celkit::test {
 namespace {
 
 constexpr const char* kPagesLeft = "expanded-memory pages still allocated";
@@ -109,6 +109,29 @@ TEST_F(Reelrun, SeventyNineFramesOfSixtyFourSquareFitTheTwentyPages)
     EXPECT_EQ(r.err.find(kPagesLeft), std::string::npos) << r.err;
 }
 
+// A header alone (count, first sizes) that claims more pages than a 16-bit
+// count holds is refused as 80 frames are, not ended by the C++ run-time.
+TEST_F(Reelrun, HeadersClaimingPagesPastSixteenBitsAreRefusedLikeAnyShortage)
+{
+    const struct {
+        const char* name;
+        Bytes header; // frames, width, height
+    } cases[] = {
+        {"32767x128x128.ani", {0xFF, 0x7F, 0x80, 0x00, 0x80, 0x00}},
+        {"32766x128x128.ani", {0xFE, 0x7F, 0x80, 0x00, 0x80, 0x00}},
+        {"32767x127x129.ani", {0xFF, 0x7F, 0x7F, 0x00, 0x81, 0x00}},
+        {"32767x64x64.ani", {0xFF, 0x7F, 0x40, 0x00, 0x40, 0x00}},
+    };
+    for (const auto& c : cases) {
+        folder_.write(c.name, c.header);
+        const auto r = folder_.run({"--dump", "d.bin", "reelrun", c.name, "game.pal"});
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "Not Enough Expanded Memory Page !!!") << c.name;
+        EXPECT_FALSE(folder_.exists("d.bin")) << c.name << ": the mode was never set";
+        EXPECT_EQ(r.err.find(kPagesLeft), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Reelrun, FailuresBeforeTheModeIsSetEndInTextModeWithEveryPageBack)
 {
     folder_.write("none.ani", {0, 0});
@@ -182,4 +205,4 @@ TEST_F(Reelrun, UsageTouchesNeitherTheDisplayNorExpandedMemory)
 }
 
 } // namespace
-} // namespace displaytest
+} // namespace celkit::test

@@ -18,6 +18,7 @@
 #include "svga/picture_files.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -137,7 +138,7 @@ TEST(AnimationDamage, CutsAndNoiseNeverReadPastTheFile)
         ani.insert(ani.end(), {static_cast<std::uint8_t>(w), 0, static_cast<std::uint8_t>(h), 0});
         ani.insert(ani.end(), static_cast<std::size_t>(w * h), 9);
     }
-    testsupport::TempDir dir;
+    TempDir dir;
     const std::string path = (dir / "a.ani").string();
     std::mt19937 rng(5);
     for (int round = 0; round < 1500; ++round) {
@@ -148,7 +149,7 @@ TEST(AnimationDamage, CutsAndNoiseNeverReadPastTheFile)
             damaged[rng() % 12] = static_cast<std::uint8_t>(rng());
             damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
         }
-        testsupport::write_bytes(path, damaged);
+        write_bytes(path, damaged);
         std::vector<Picture> frames;
         const ConvertResult r = read_animation_file(path.c_str(), frames);
         std::size_t bytes = 2;
@@ -181,3 +182,4 @@ TEST(AnimationDamage, CutsAndNoiseNeverReadPastTheFile)
 }
 
 } // namespace
+} // namespace celkit::test

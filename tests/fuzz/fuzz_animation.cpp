@@ -3,38 +3,19 @@
 // into an exception, so the next input runs in the same process.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "common/pixcore.h"
-#include "platform/machine.h"
 #include "tests/fuzz/memory_file.h"
-
-namespace {
-
-struct Ended { };
-
-// Ends a program's run by unwinding back to the fuzzing loop.
-class UnwindingHost final : public pc::Host {
-public:
-    [[noreturn]] void on_terminate(int) override { throw Ended {}; }
-};
-
-} // namespace
+#include "tests/fuzz/unwinding_host.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static UnwindingHost host;
-    pc::set_host(&host);
-    // Error's messages would fill the terminal.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-        return 1;
-    }
-    return 0;
+    return celkit::test::unwind_program_ends() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fuzz::MemoryFile file(data, size);
+    const celkit::test::MemoryFile file(data, size);
     Ani ani;
     try {
         ani.Load(file.name());
@@ -49,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         (void)sum;
-    } catch (const Ended&) {
+    } catch (const celkit::test::Ended&) {
         // A refused file: the reader ended the program, as it must.
     }
     return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,14 +12,19 @@
 #include "svga/fast.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
 
-using celkit::test::ScreenTest;
 using Banks = std::vector<std::int16_t>;
 
 struct Rect {
     int x, y, xsize, ysize;
 };
+
+void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << r.xsize << " x " << r.ysize << " at (" << r.x << ", " << r.y << ")";
+}
 
 std::vector<std::uint8_t> noise(std::size_t n, unsigned seed, bool with_zeros)
 {
@@ -244,3 +250,4 @@ TEST(SpritePutAndXorPut, MatchTheByteLoopAtEveryLength)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -1,4 +1,4 @@
-#include "platform/runner/screen_files.h"
+#include "platform/host/screen_files.h"
 
 #include <cstring>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "fileio/outfile.h"
 #include "fileio/pngio.h"
 
-namespace runner {
+namespace pc {
 namespace {
 
 // Puts `bytes` in place of `path` whole, or leaves it as it was.
@@ -22,7 +22,7 @@ bool replace_file(
 
 } // namespace
 
-bool write_dump(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
+bool write_screen_dump(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
 {
     std::vector<std::uint8_t> bytes(pc::kPageBytes + pc::kDacBytes);
     std::memcpy(bytes.data(), screen.page(), pc::kPageBytes);
@@ -30,7 +30,7 @@ bool write_dump(const std::string& path, const pc::ScreenCopy& screen, std::stri
     return replace_file(path, bytes, error);
 }
 
-bool write_png(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
+bool write_screen_png(const std::string& path, const pc::ScreenCopy& screen, std::string& error)
 {
     std::vector<std::uint32_t> pixels(pc::kPageBytes);
     screen.render(pixels.data(), pc::kScreenWidth * sizeof(std::uint32_t));
@@ -53,4 +53,4 @@ bool write_png(const std::string& path, const pc::ScreenCopy& screen, std::strin
     return replace_file(path, png, error);
 }
 
-} // namespace runner
+} // namespace pc

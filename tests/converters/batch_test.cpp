@@ -5,7 +5,7 @@
 
 #include "tests/converters/converter_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const std::string kCutcelBanner = banner_apart("CUTCEL - cutout to sprite converter");
@@ -22,8 +22,8 @@ protected:
 // one's old sprite file stays, the status tells the failure.
 TEST_F(Batch, BadFileLosesNothingElse)
 {
-    const PcxPicture a = testsupport::pattern_picture(8, 4, 1);
-    const PcxPicture c = testsupport::pattern_picture(5, 3, 2);
+    const PcxPicture a = pattern_picture(8, 4, 1);
+    const PcxPicture c = pattern_picture(5, 3, 2);
     put_picture("a.pcc", a);
     put("b.pcc", {'G', 'I', 'F'});
     put_picture("c.pcc", c);
@@ -49,7 +49,7 @@ TEST_F(Batch, BadFileLosesNothingElse)
 // two inputs that would share one output do not overwrite each other.
 TEST_F(Batch, OutputNames)
 {
-    const PcxPicture p = testsupport::pattern_picture(2, 2);
+    const PcxPicture p = pattern_picture(2, 2);
     std::filesystem::create_directory(dir / "art");
     for (const char* name : {"art/walk.0.pcc", "noext", ".hidden", "art/x.pcc", "x.PCX"}) {
         put_picture(name, p);
@@ -79,7 +79,7 @@ TEST_F(Batch, OutputNames)
 // two-argument line keeps its meaning even when it reads "-o DIR".
 TEST_F(Batch, OriginalCommandLinesKeepTheirMeaning)
 {
-    const PcxPicture p = testsupport::pattern_picture(3, 3);
+    const PcxPicture p = pattern_picture(3, 3);
     put_picture("-o", p);
     const auto two = run("cutcel", {"-o", "out.spr"});
     EXPECT_EQ(two.status, 0) << two.err;
@@ -92,7 +92,7 @@ TEST_F(Batch, OriginalCommandLinesKeepTheirMeaning)
 
 TEST_F(Batch, FolderThatCannotTakeOutputs)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(2, 2));
+    put_picture("a.pcc", pattern_picture(2, 2));
     struct Case {
         const char* dir;
         const char* err;
@@ -112,8 +112,8 @@ TEST_F(Batch, FolderThatCannotTakeOutputs)
 // success by 0.
 TEST_F(Batch, HuegrabStatusTellsSuccess)
 {
-    put_picture("t.pcx", testsupport::pattern_picture(4, 4));
-    put_picture("u.pcx", testsupport::pattern_picture(2, 2));
+    put_picture("t.pcx", pattern_picture(4, 4));
+    put_picture("u.pcx", pattern_picture(2, 2));
     const auto good = run("huegrab", {"-o", "out", "t.pcx", "u.pcx"});
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.out,
@@ -127,4 +127,4 @@ TEST_F(Batch, HuegrabStatusTellsSuccess)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

@@ -152,7 +152,7 @@ TEST_F(Celreel, SpriteFaultIsToldBeforeOutputFault)
 {
     put_frames("s", 30);
     put("s29.spr", sprite_record(4, 4, Bytes(3, 1)));
-    testsupport::ProcessOptions limited;
+    ProcessOptions limited;
     limited.file_size_limit_bytes = 16; // full after the first few frames
     const auto damaged = run("celreel", {"s", "s.ani", "30"}, limited);
     EXPECT_EQ(damaged.status, 1);
@@ -188,11 +188,11 @@ TEST_F(Celreel, MemoryDoesNotGrowWithFrames)
     for (int i = 1; i < kFrames; ++i) {
         std::filesystem::create_hard_link(dir / "s0.spr", dir / ("s" + std::to_string(i) + ".spr"));
     }
-    testsupport::ProcessOptions in_dir;
+    ProcessOptions in_dir;
     in_dir.cwd = dir.path();
-    const auto r = testsupport::run_process("/bin/sh",
-        {"-c", "ulimit -v 8192 && exec \"$0\" \"$@\"", testsupport::program_path("celreel"), "s",
-            "s.ani", std::to_string(kFrames)},
+    const auto r = run_process("/bin/sh",
+        {"-c", "ulimit -v 8192 && exec \"$0\" \"$@\"", program_path("celreel"), "s", "s.ani",
+            std::to_string(kFrames)},
         in_dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir / "s.ani"), 2u + kFrames * sprite.size());

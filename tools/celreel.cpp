@@ -1,10 +1,10 @@
 // celreel: links numbered sprite files (prefix0.spr, prefix1.spr, ...) into
-// one animation file.  Every sprite is read before the animation file is
-// written; there is no limit on the number of frames or the prefix length.
-#include <malloc.h>
-
+// one animation file.  Each sprite is read into one reused sprite and its
+// record written at once, so memory does not grow with the number of
+// frames; the animation file is replaced only once every sprite has been
+// read whole, so a missing or damaged sprite still leaves it as it was.
+// There is no limit on the number of frames or the prefix length.
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,49 +17,64 @@ namespace {
 
 constexpr const char* kProgram = "celreel";
 
-// Loads sprite `name` into `sprite`.  A missing file ends the program with
-// the original message; a file it cannot hold, or one shorter than its
-// header promises, is a failure: false, with `failure` telling it.
-bool load_frame(Sprite& sprite, const char* name, ConvertResult& failure)
+// How the frames went: the first sprite at fault (a missing one ends the
+// program with the original message), else the output's first failure.
+struct LinkOutcome {
+    ConvertResult sprite_fault;
+    bool sprite_missing = false;
+    ConvertResult output_fault;
+};
+
+// Tells whether `report` (the load of sprite `name`) lets it be linked; a
+// fault is put in `outcome`.
+bool frame_usable(const SpriteLoadReport& report, const char* name, LinkOutcome& outcome)
 {
-    const SpriteLoadReport report = sprite.Load_Checked(name);
     if (report.status == SpriteLoadReport::Status::cannot_open) {
-        report_failure(kProgram, name, report.what);
-        Error("Can Not Found Sprite File");
+        outcome.sprite_fault = {name, report.what};
+        outcome.sprite_missing = true;
+        return false;
     }
     if (report.status == SpriteLoadReport::Status::refused || report.missing_bytes > 0) {
-        failure = {name, report.what};
+        outcome.sprite_fault = {name, report.what};
         return false;
     }
     return true;
 }
 
-ConvertResult write_animation(const char* aniname, const Sprite* sprites, int16_t count)
+// Reads the `count` sprites of `prefix` one at a time and appends each
+// record to `aniname`, committed when all went well.  A sprite's fault wins
+// over the output's: once the output fails the sprites are still read, so
+// what is told is what the original, which read every sprite first, told.
+LinkOutcome link_sprites(const char* prefix, const char* aniname, int16_t count)
 {
+    LinkOutcome outcome;
     OutFile out;
-    if (!out.open(aniname) || !out.write_le16(static_cast<std::uint16_t>(count))) {
-        return {aniname, out.error()};
+    bool writing = out.open(aniname) && out.write_le16(static_cast<std::uint16_t>(count));
+    if (!writing) {
+        outcome.output_fault = {aniname, out.error()};
     }
+    Sprite sprite;
+    FrameNames names(prefix, ".spr");
     for (int16_t i = 0; i < count; ++i) {
-        if (!write_sprite_record(out, sprites[i].xsize, sprites[i].ysize, sprites[i].buff)) {
-            return {aniname, out.error()};
+        const char* const name = names(i);
+        if (!frame_usable(sprite.Load_Checked(name), name, outcome)) {
+            return outcome; // `out` goes uncommitted: the target stays
+        }
+        if (writing && !write_sprite_record(out, sprite.xsize, sprite.ysize, sprite.buff)) {
+            writing = false;
+            outcome.output_fault = {aniname, out.error()};
         }
     }
-    if (!out.commit()) {
-        return {aniname, out.error()};
+    if (writing && !out.commit()) {
+        outcome.output_fault = {aniname, out.error()};
     }
-    return {};
+    return outcome;
 }
 
 } // namespace
 
 int celreel_main(int argc, char** argv)
 {
-    // Every frame is held until the animation is written, then all are
-    // released at once: handing the heap back to the system as it shrinks
-    // would cost a system call a frame, for memory the process gives back
-    // a moment later when it ends.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     keep_output_clean(argc, argv, 2);
     print_banner(BannerLayout::stacked, "CELREEL - sprites to animation linker");
     if (argc < 4) {
@@ -74,17 +89,17 @@ int celreel_main(int argc, char** argv)
     }
     const int16_t frames = *count; // never negative: frame_count refuses that
     std::printf("Making Ani File ... \n");
-    const std::unique_ptr<Sprite[]> sprites(new Sprite[static_cast<std::uint16_t>(frames)]);
-    FrameNames names(argv[1], ".spr");
-    ConvertResult failure;
-    for (int16_t i = 0; i < frames; ++i) {
-        if (!load_frame(sprites[static_cast<std::uint16_t>(i)], names(i), failure)) {
-            return report_failure(kProgram, failure);
-        }
+    const LinkOutcome outcome = link_sprites(argv[1], argv[2], frames);
+    if (outcome.sprite_missing) {
+        // The output was given up above, so nothing is left behind.
+        report_failure(kProgram, outcome.sprite_fault);
+        Error("Can Not Found Sprite File");
     }
-    const ConvertResult written = write_animation(argv[2], sprites.get(), frames);
-    if (!written.ok()) {
-        return report_failure(kProgram, written);
+    if (!outcome.sprite_fault.ok()) {
+        return report_failure(kProgram, outcome.sprite_fault);
+    }
+    if (!outcome.output_fault.ok()) {
+        return report_failure(kProgram, outcome.output_fault);
     }
     const std::string destination = std::string(argv[1]) + "??.spr";
     std::printf(

@@ -1,11 +1,29 @@
-// cutcel: converts one PCX-format cutout into one sprite file.
+// cutcel: converts one PCX-format cutout into one sprite file, or, with
+// "-o DIR", many cutouts in one run.
 #include <cstdio>
 
 #include "svga/extsvga_image.h"
+#include "tools/batch.h"
 #include "tools/common_console.h"
+
+namespace {
+
+constexpr const char* kProgram = "cutcel";
+
+void print_result(const char* pccname, const char* sprname)
+{
+    std::printf("\n\nSucess !! %s to %s", pccname, sprname);
+}
+
+} // namespace
 
 int cutcel_main(int argc, char** argv)
 {
+    if (celkit::is_batch_form(argc, argv)) {
+        print_banner(BannerLayout::title_apart, "CUTCEL - cutout to sprite converter");
+        const celkit::BatchJob job {kProgram, ".spr", &CutCel, &print_result};
+        return celkit::run_batch(job, argc, argv) ? 0 : 1;
+    }
     keep_output_clean(argc, argv, 2);
     print_banner(BannerLayout::title_apart, "CUTCEL - cutout to sprite converter");
     if (argc != 3) {
@@ -14,8 +32,8 @@ int cutcel_main(int argc, char** argv)
     }
     const ConvertResult result = CutCel(argv[1], argv[2]);
     if (!result.ok()) {
-        return report_failure("cutcel", result);
+        return report_failure(kProgram, result);
     }
-    std::printf("\n\nSucess !! %s to %s", argv[1], argv[2]);
+    print_result(argv[1], argv[2]);
     return 0;
 }

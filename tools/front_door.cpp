@@ -17,14 +17,17 @@ constexpr const char* kOptions = "\n"
 constexpr ProgramHelp kHelp[] = {
     {"cutcel",
         "Usage: cutcel <pccfile> <sprfile>\n"
-        "Converts one 256-colour PCX cutout into a sprite file.\n"
+        "       cutcel -o <dir> <pccfile>...\n"
+        "Converts one 256-colour PCX cutout into a sprite file, or, with -o, each\n"
+        "<pccfile> into <dir>/<name>.spr in one run (the name without its extension).\n"
         "\n"
         "Reads   <pccfile>, a PCX cutout (name used as typed).\n"
         "Writes  <sprfile>: width, height (16-bit little-endian), then the pixels\n"
         "        row after row; an existing file is replaced only on success.\n"
         "\n"
         "Exit status: 0 after a conversion; 1 after the usage text or an error\n"
-        "(the error names the file and what is wrong; nothing is written).\n"},
+        "(the error names the file and what is wrong; nothing is written).  With\n"
+        "-o, a bad file does not stop the others, and the status is 1 if any failed.\n"},
     {"cutreel",
         "Usage: cutreel <prefix> <anifile> <count>\n"
         "Links the cutouts <prefix>0.pcc, <prefix>1.pcc, ... <prefix><count-1>.pcc\n"
@@ -41,24 +44,28 @@ constexpr ProgramHelp kHelp[] = {
         "Links the sprite files <prefix>0.spr, <prefix>1.spr, ... into one\n"
         "animation file.  Example: celreel ship1_ ship.ani 23\n"
         "\n"
-        "Reads   the <count> numbered sprite files, all before writing.\n"
+        "Reads   the <count> numbered sprite files, one at a time.\n"
         "Writes  <anifile>: the frame count (16-bit), then the sprites' records;\n"
-        "        an existing file is replaced only on success.  A count of 0\n"
-        "        writes an empty animation; a negative count is refused.\n"
+        "        an existing file is replaced only once every sprite was read\n"
+        "        whole.  A count of 0 writes an empty animation; a negative\n"
+        "        count is refused.\n"
         "\n"
         "Exit status: 0 after linking; 1 after the usage text or an error\n"
         "(a missing sprite file: \"Can Not Found Sprite File\").\n"},
     {"huegrab",
         "Usage: huegrab <pcxfile> <palfile>\n"
+        "       huegrab -o <dir> <pcxfile>...\n"
         "Writes the 256-colour palette of a PCX picture or cutout as a palette\n"
-        "file, each value divided by four (0-63).\n"
+        "file, each value divided by four (0-63); with -o, each <pcxfile>'s as\n"
+        "<dir>/<name>.pal in one run.\n"
         "\n"
         "Reads   <pcxfile>: only its last 768 bytes are used.\n"
         "Writes  <palfile>: 768 bytes, red, green, blue of entries 0 to 255; an\n"
         "        existing file is replaced only on success.\n"
         "\n"
         "Exit status: always 1, after the palette is written as after the usage\n"
-        "text or an error, as the original tool did.\n"},
+        "text or an error, as the original tool did.  With -o: 0 when every\n"
+        "palette was written, 1 if any was not.\n"},
     {"celpng",
         "Usage: celpng sprite <sprfile> <palfile> <pngfile>\n"
         "       celpng sheet <anifile> <palfile> <pngfile> [<columns>]\n"

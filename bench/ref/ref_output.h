@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 /* The banner: a title, a copyright line and a credit. */
-static void ref_banner(const char* title)
+static inline void ref_banner(const char* title)
 {
     printf("%s\n%s\n%s\n\n", title, "Copyright (C) the celkit authors",
         "Written by the celkit authors for the celkit picture toolchain");
@@ -26,7 +26,10 @@ static int ref_create(const char* target, char* temp, size_t temp_bytes)
     if (stat(target, &st) == 0 && access(target, W_OK) != 0) {
         return -1;
     }
-    snprintf(temp, temp_bytes, "%s.%d.tmp", target, (int)getpid());
+    const int length = snprintf(temp, temp_bytes, "%s.%d.tmp", target, (int)getpid());
+    if (length < 0 || (size_t)length >= temp_bytes) {
+        return -1;
+    }
     return open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 

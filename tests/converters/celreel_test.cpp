@@ -1,6 +1,7 @@
 // celreel as a real process: frame records from sprite files, counts, the
 // missing sprite, and the refused sprite files.
 #include "tests/converters/converter_fixture.h"
+#include "tests/support/paths.h"
 
 namespace celkit::test {
 namespace {
@@ -142,6 +143,59 @@ TEST_F(Celreel, OutputThatCannotBeWritten)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "celreel: no/s.ani: cannot create: No such file or directory\n");
     EXPECT_EQ(r.out, kBanner + "Making Ani File ... \n");
+}
+
+// The sprites are read before anything is told of the output, as when
+// every sprite was read before the animation file was opened: a bad sprite
+// is what the user hears of, whatever the output would have met.
+TEST_F(Celreel, SpriteFaultIsToldBeforeOutputFault)
+{
+    put_frames("s", 30);
+    put("s29.spr", sprite_record(4, 4, Bytes(3, 1)));
+    ProcessOptions limited;
+    limited.file_size_limit_bytes = 16; // full after the first few frames
+    const auto damaged = run("celreel", {"s", "s.ani", "30"}, limited);
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err,
+        "celreel: s29.spr: shorter than its header promises: 13 of its 4 x 4 = 16 pixel bytes "
+        "missing\n");
+    std::filesystem::remove(dir / "s29.spr");
+    const auto missing = run("celreel", {"s", "no/s.ani", "30"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, kBanner + "Making Ani File ... \nCan Not Found Sprite File");
+    EXPECT_EQ(missing.err, "celreel: s29.spr: cannot open: No such file or directory\n");
+    EXPECT_FALSE(exists("s.ani"));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CELKIT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CELKIT_SANITIZED 1
+#endif
+#endif
+
+// 5,000 frames of 64 x 64 are 20 MB of pixels; a linker that holds them
+// all cannot run in 8 MB of address space, one that streams them can.
+TEST_F(Celreel, MemoryDoesNotGrowWithFrames)
+{
+#ifdef CELKIT_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#endif
+    constexpr int kFrames = 5000;
+    const Bytes sprite = sprite_record(64, 64, Bytes(64 * 64, 7));
+    put("s0.spr", sprite);
+    for (int i = 1; i < kFrames; ++i) {
+        std::filesystem::create_hard_link(dir / "s0.spr", dir / ("s" + std::to_string(i) + ".spr"));
+    }
+    ProcessOptions in_dir;
+    in_dir.cwd = dir.path();
+    const auto r = run_process("/bin/sh",
+        {"-c", "ulimit -v 8192 && exec \"$0\" \"$@\"", program_path("celreel"), "s", "s.ani",
+            std::to_string(kFrames)},
+        in_dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(dir / "s.ani"), 2u + kFrames * sprite.size());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -88,10 +89,11 @@ bool put_endless_loop(GifFileType* gif)
         && EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-bool put_frame_control(GifFileType* gif, std::uint16_t delay_cs)
+// The frame's delay, its clear index 0 and how it is disposed of.
+bool put_frame_control(GifFileType* gif, std::uint16_t delay_cs, int disposal)
 {
     GraphicsControlBlock control = {};
-    control.DisposalMode = DISPOSE_BACKGROUND;
+    control.DisposalMode = disposal;
     control.UserInputFlag = false;
     control.DelayTime = delay_cs;
     control.TransparentColor = 0;
@@ -124,12 +126,202 @@ bool put_frame(GifFileType* gif, const GifFrame& frame, std::vector<GifPixelType
     return true;
 }
 
+// A rectangle of the screen; empty when its width or height is 0.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool empty() const { return width == 0 || height == 0; }
+    long area() const { return static_cast<long>(width) * height; }
+};
+
+// The smallest rectangle holding `a` and `b`.
+Rect united(const Rect& a, const Rect& b)
+{
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width);
+    const int bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// The smallest rectangle of the `width` x `height` screen holding every
+// pixel for which `differs(x, y, index)` holds.
+template <typename Differs> Rect bounds_where(int width, int height, Differs differs)
+{
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    std::size_t i = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x, ++i) {
+            if (differs(x, y, i)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    return right < 0 ? Rect {} : Rect {left, top, right - left + 1, bottom - top + 1};
+}
+
+bool inside(const Rect& r, int x, int y)
+{
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// The pictures a viewer shows, a whole screen each (index 0 clear), for
+// cropping each frame to what it changes.  A frame is written only once the
+// next is known, since the next decides how it is disposed of.
+class FrameCropper {
+public:
+    // Holds the screen's pictures unless the screen is too large to hold
+    // three times (then enabled() is false and frames are written whole).
+    FrameCropper(int width, int height) : width_(width), height_(height)
+    {
+        const long pixels = static_cast<long>(width) * height;
+        if (pixels > 0 && pixels <= kMaxPixels) {
+            const auto size = static_cast<std::size_t>(pixels);
+            shown_.assign(size, 0);
+            base_.assign(size, 0);
+            next_.assign(size, 0);
+        }
+    }
+
+    bool enabled() const { return !shown_.empty(); }
+    bool has_pending() const { return pending_; }
+    const Rect& pending_rect() const { return rect_; }
+    std::uint16_t pending_delay_cs() const { return delay_cs_; }
+
+    // Puts `frame` at the top left corner of an otherwise clear screen, as
+    // the next picture.
+    void place(const GifFrame& frame)
+    {
+        std::fill(next_.begin(), next_.end(), 0);
+        for (int y = 0; y < frame.height; ++y) {
+            std::memcpy(next_.data() + offset(0, y),
+                frame.pixels + static_cast<std::size_t>(y) * frame.width, frame.width);
+        }
+    }
+
+    // The disposal of the pending frame that lets the next picture be drawn
+    // over it in the smaller rectangle: leaving it (only when the next
+    // picture clears no pixel it shows), or clearing its rectangle, grown
+    // over every pixel the next picture clears.
+    int choose_disposal()
+    {
+        const Rect cleared = bounds_where(width_, height_,
+            [this](int, int, std::size_t i) { return next_[i] == 0 && shown_[i] != 0; });
+        const Rect grown = united(rect_, cleared);
+        const Rect cleared_change = bounds_where(width_, height_, [&](int x, int y, std::size_t i) {
+            return next_[i] != (inside(grown, x, y) ? 0 : shown_[i]);
+        });
+        const long clear_cost = cleared_change.area() + grown.area() - rect_.area();
+        if (cleared.empty()) {
+            const Rect kept_change = bounds_where(
+                width_, height_, [this](int, int, std::size_t i) { return next_[i] != shown_[i]; });
+            if (kept_change.area() <= clear_cost) {
+                return DISPOSE_DO_NOT;
+            }
+        }
+        rect_ = grown;
+        return DISPOSE_BACKGROUND;
+    }
+
+    // Row `y` of the pending frame's rectangle: the pixels it shows, and 0
+    // where it shows what was there already.
+    void pending_row(int y, std::vector<GifPixelType>& row) const
+    {
+        row.resize(static_cast<std::size_t>(rect_.width));
+        const std::size_t at = offset(rect_.x, rect_.y + y);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const std::uint8_t shown = shown_[at + x];
+            row[x] = shown == base_[at + x] ? 0 : shown;
+        }
+    }
+
+    // Makes the next picture the pending one, drawn over the pending
+    // picture disposed of by `disposal` (over a clear screen when none was
+    // pending), in the rectangle of what it changes.
+    void advance(int disposal, std::uint16_t delay_cs)
+    {
+        if (!pending_) {
+            std::fill(base_.begin(), base_.end(), 0);
+        } else {
+            base_ = shown_;
+            if (disposal == DISPOSE_BACKGROUND) {
+                for (int y = rect_.y; y < rect_.y + rect_.height; ++y) {
+                    std::fill_n(
+                        base_.begin() + static_cast<long>(offset(rect_.x, y)), rect_.width, 0);
+                }
+            }
+        }
+        rect_ = bounds_where(
+            width_, height_, [this](int, int, std::size_t i) { return next_[i] != base_[i]; });
+        if (rect_.empty()) {
+            rect_ = {0, 0, 1, 1}; // a GIF image holds at least one pixel
+        }
+        shown_.swap(next_);
+        delay_cs_ = delay_cs;
+        pending_ = true;
+    }
+
+private:
+    static constexpr long kMaxPixels = 1L << 22;
+
+    std::size_t offset(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)
+            + static_cast<std::size_t>(x);
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> shown_; // the picture after the pending frame
+    std::vector<std::uint8_t> base_; // what the pending frame is drawn over
+    std::vector<std::uint8_t> next_;
+    Rect rect_; // the pending frame's
+    std::uint16_t delay_cs_ = 0;
+    bool pending_ = false;
+};
+
+// Writes the pending frame of `cropper`, to be disposed of by `disposal`.
+bool put_pending(
+    GifFileType* gif, const FrameCropper& cropper, int disposal, std::vector<GifPixelType>& row)
+{
+    const Rect& r = cropper.pending_rect();
+    if (!put_frame_control(gif, cropper.pending_delay_cs(), disposal)
+        || EGifPutImageDesc(gif, r.x, r.y, r.width, r.height, false, nullptr) != GIF_OK) {
+        return false;
+    }
+    for (int y = 0; y < r.height; ++y) {
+        cropper.pending_row(y, row);
+        if (EGifPutLine(gif, row.data(), r.width) != GIF_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 struct GifFrameWriter::State {
     explicit State(ByteSink sink) : writer(std::move(sink)) { }
 
     GifWriter writer;
+    std::unique_ptr<FrameCropper> cropper;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
     std::vector<GifPixelType> row;
 };
 
@@ -156,21 +348,49 @@ bool GifFrameWriter::start(const GifAnimation& animation, std::string& error)
         error = writer.error();
         return false;
     }
+    state_->width = animation.width;
+    state_->height = animation.height;
+    state_->cropper = std::make_unique<FrameCropper>(animation.width, animation.height);
     return true;
 }
 
 bool GifFrameWriter::put_frame(const GifFrame& frame, std::uint16_t delay_cs, std::string& error)
 {
-    GifFileType* gif = state_->writer.gif();
-    if (!put_frame_control(gif, delay_cs) || !::put_frame(gif, frame, state_->row)) {
-        error = state_->writer.error();
+    if (frame.width > state_->width || frame.height > state_->height) {
+        error = "cannot encode GIF: a frame of " + std::to_string(frame.width) + " x "
+            + std::to_string(frame.height) + " is larger than the screen of "
+            + std::to_string(state_->width) + " x " + std::to_string(state_->height);
         return false;
     }
-    return true;
+    GifFileType* gif = state_->writer.gif();
+    FrameCropper* cropper = state_->cropper.get();
+    bool written = true;
+    if (cropper == nullptr || !cropper->enabled()) {
+        written = put_frame_control(gif, delay_cs, DISPOSE_BACKGROUND)
+            && ::put_frame(gif, frame, state_->row);
+    } else {
+        cropper->place(frame);
+        int disposal = DISPOSE_BACKGROUND;
+        if (cropper->has_pending()) {
+            disposal = cropper->choose_disposal();
+            written = put_pending(gif, *cropper, disposal, state_->row);
+        }
+        cropper->advance(disposal, delay_cs);
+    }
+    if (!written) {
+        error = state_->writer.error();
+    }
+    return written;
 }
 
 bool GifFrameWriter::finish(std::string& error)
 {
+    const FrameCropper* cropper = state_->cropper.get();
+    if (cropper != nullptr && cropper->has_pending()
+        && !put_pending(state_->writer.gif(), *cropper, DISPOSE_BACKGROUND, state_->row)) {
+        error = state_->writer.error();
+        return false;
+    }
     if (!state_->writer.close()) {
         error = state_->writer.error();
         return false;

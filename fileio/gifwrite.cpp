@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -39,15 +40,11 @@ public:
     GifWriter& operator=(const GifWriter&) = delete;
 
     GifFileType* gif() const { return gif_; }
-    // Makes (and keeps) a colour map of the 256 colours of `palette`;
-    // nullptr when out of memory.
-    ColorMapObject* map_of(const Colour8* palette)
+    // Makes (and keeps) a colour map of `count` colours (a power of two
+    // from 2 to 256); nullptr when out of memory.
+    ColorMapObject* map_of(const GifColorType* colours, int count)
     {
-        GifColorType colours[256];
-        for (int i = 0; i < 256; ++i) {
-            colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
-        }
-        map_ = GifMakeMapObject(256, colours);
+        map_ = GifMakeMapObject(count, colours);
         return map_;
     }
     // Writes the trailer; false (with the reason in error()) when it fails.
@@ -78,6 +75,43 @@ private:
     int error_ = 0;
 };
 
+// The colour table of the colours `used` of `palette`: entry 0 for the
+// clear index 0, then each colour once, in the order of the indices; its
+// size a power of two, at least 2.  `to_table` maps each index to its entry.
+struct ColourTable {
+    GifColorType colours[256] = {};
+    int count = 0;
+    std::uint8_t to_table[256] = {};
+};
+
+ColourTable colour_table(const Colour8* palette, const std::bitset<256>& used)
+{
+    ColourTable table;
+    table.colours[0] = {palette[0][0], palette[0][1], palette[0][2]};
+    int entries = 1;
+    for (int i = 1; i < 256; ++i) {
+        if (!used[static_cast<std::size_t>(i)]) {
+            continue;
+        }
+        const GifColorType colour = {palette[i][0], palette[i][1], palette[i][2]};
+        int at = 1;
+        while (at < entries
+            && (table.colours[at].Red != colour.Red || table.colours[at].Green != colour.Green
+                || table.colours[at].Blue != colour.Blue)) {
+            ++at;
+        }
+        if (at == entries) {
+            table.colours[entries++] = colour;
+        }
+        table.to_table[i] = static_cast<std::uint8_t>(at);
+    }
+    table.count = 2;
+    while (table.count < entries) {
+        table.count *= 2;
+    }
+    return table;
+}
+
 // The application extension that makes viewers repeat the animation for ever.
 bool put_endless_loop(GifFileType* gif)
 {
@@ -102,10 +136,12 @@ bool put_frame_control(GifFileType* gif, std::uint16_t delay_cs, int disposal)
     return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, length, extension) == GIF_OK;
 }
 
-// One frame's pixels, row after row.  A frame of size 0 becomes one
-// transparent pixel, since a GIF image holds at least one.  giflib masks the
-// rows it is given in place, so they are copied into `row` first.
-bool put_frame(GifFileType* gif, const GifFrame& frame, std::vector<GifPixelType>& row)
+// One frame's pixels whole, row after row, their indices mapped through
+// `to_table`.  A frame of size 0 becomes one transparent pixel, since a GIF
+// image holds at least one.  giflib masks the rows it is given in place, so
+// they are copied into `row` first.
+bool put_frame(GifFileType* gif, const GifFrame& frame, const std::uint8_t* to_table,
+    std::vector<GifPixelType>& row)
 {
     const bool empty = frame.width == 0 || frame.height == 0;
     const int width = empty ? 1 : frame.width;
@@ -116,8 +152,9 @@ bool put_frame(GifFileType* gif, const GifFrame& frame, std::vector<GifPixelType
     row.assign(static_cast<std::size_t>(width), 0);
     for (int y = 0; y < height; ++y) {
         if (!empty) {
-            std::memcpy(
-                row.data(), frame.pixels + static_cast<std::size_t>(y) * frame.width, row.size());
+            const std::uint8_t* from = frame.pixels + static_cast<std::size_t>(y) * frame.width;
+            std::transform(from, from + frame.width, row.begin(),
+                [to_table](std::uint8_t index) { return to_table[index]; });
         }
         if (EGifPutLine(gif, row.data(), width) != GIF_OK) {
             return false;
@@ -204,13 +241,15 @@ public:
     std::uint16_t pending_delay_cs() const { return delay_cs_; }
 
     // Puts `frame` at the top left corner of an otherwise clear screen, as
-    // the next picture.
-    void place(const GifFrame& frame)
+    // the next picture, its indices mapped through `to_table`.
+    void place(const GifFrame& frame, const std::uint8_t* to_table)
     {
         std::fill(next_.begin(), next_.end(), 0);
         for (int y = 0; y < frame.height; ++y) {
-            std::memcpy(next_.data() + offset(0, y),
-                frame.pixels + static_cast<std::size_t>(y) * frame.width, frame.width);
+            const std::uint8_t* from = frame.pixels + static_cast<std::size_t>(y) * frame.width;
+            std::transform(from, from + frame.width,
+                next_.begin() + static_cast<long>(offset(0, y)),
+                [to_table](std::uint8_t index) { return to_table[index]; });
         }
     }
 
@@ -322,6 +361,7 @@ struct GifFrameWriter::State {
     std::unique_ptr<FrameCropper> cropper;
     std::uint16_t width = 0;
     std::uint16_t height = 0;
+    ColourTable table;
     std::vector<GifPixelType> row;
 };
 
@@ -338,7 +378,8 @@ bool GifFrameWriter::start(const GifAnimation& animation, std::string& error)
         return false;
     }
     EGifSetGifVersion(gif, true);
-    ColorMapObject* map = writer.map_of(animation.palette);
+    state_->table = colour_table(animation.palette, animation.used);
+    ColorMapObject* map = writer.map_of(state_->table.colours, state_->table.count);
     if (map == nullptr) {
         error = "cannot encode GIF: out of memory";
         return false;
@@ -367,9 +408,9 @@ bool GifFrameWriter::put_frame(const GifFrame& frame, std::uint16_t delay_cs, st
     bool written = true;
     if (cropper == nullptr || !cropper->enabled()) {
         written = put_frame_control(gif, delay_cs, DISPOSE_BACKGROUND)
-            && ::put_frame(gif, frame, state_->row);
+            && ::put_frame(gif, frame, state_->table.to_table, state_->row);
     } else {
-        cropper->place(frame);
+        cropper->place(frame, state_->table.to_table);
         int disposal = DISPOSE_BACKGROUND;
         if (cropper->has_pending()) {
             disposal = cropper->choose_disposal();
@@ -398,12 +439,25 @@ bool GifFrameWriter::finish(std::string& error)
     return true;
 }
 
+void mark_used(const GifFrame& frame, std::bitset<256>& used)
+{
+    const std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        used.set(frame.pixels[i]);
+    }
+}
+
 bool encode_animated_gif(
     const GifAnimation& animation, std::vector<std::uint8_t>& out, std::string& error)
 {
     out.clear();
+    GifAnimation used_only = animation;
+    used_only.used.reset();
+    for (const GifFrame& frame : animation.frames) {
+        mark_used(frame, used_only.used);
+    }
     GifFrameWriter writer(sink_into(out));
-    if (!writer.start(animation, error)) {
+    if (!writer.start(used_only, error)) {
         return false;
     }
     for (const GifFrame& frame : animation.frames) {

@@ -14,7 +14,9 @@ its own time limit and the whole run one; the last line is
 """
 
 import argparse
+import base64
 import hashlib
+import io
 import os
 import pathlib
 import signal
@@ -24,6 +26,7 @@ import tempfile
 import threading
 import time
 import traceback
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -151,6 +154,10 @@ def make_fixtures(native):
 #   ("press", KEY)    the key down (again: a repeat of a held key)
 #   ("release", KEY)  the key up
 #   ("type", TEXT)    the text's keys, one after the other
+#   ("taps", KEY, N)  N quick taps sent together, as fast as a key can go
+#   ("burst", CODE, N) (page) N taps of the key with KeyboardEvent.code CODE
+#                     dispatched to the canvas in one task, faster than any
+#                     program's turn; natively N taps of KEY (step[3])
 #   ("dump", NAME)    the screen at this point
 #   ("blur",)         (page only) the canvas loses the focus, and gets it back
 #                     after the next step
@@ -162,6 +169,10 @@ def native_script(steps):
     for step in steps:
         if step[0] == "dump":
             lines.append("dump %s.bin" % step[1])
+        elif step[0] == "taps":
+            lines += ["tap " + step[1]] * step[2]
+        elif step[0] == "burst":
+            lines += ["tap " + step[3]] * step[2]
         elif step[0] != "blur":
             lines.append("%s %s" % step)
     return "".join(line + "\n" for line in lines)
@@ -216,8 +227,6 @@ class Screens:
         return self.page.js(RESULT_JS + "await celkit.settled(); const d = dumpOf(); return d && await digest(d);")
 
     def dump_bytes(self):
-        import base64
-
         text = self.page.js(RESULT_JS + "const d = dumpOf(); return d && encode(d);")
         return None if text is None else base64.b64decode(text)
 
@@ -228,6 +237,21 @@ class Screens:
             actions = ActionChains(self.driver)
             if op == "dump":
                 on_dump(step[1], self.dump())
+                continue
+            if op == "burst":
+                self.page.js(
+                    """
+                    const canvas = document.getElementById('screen');
+                    for (let i = 0; i < args[1]; ++i) {
+                      for (const type of ['keydown', 'keyup']) {
+                        canvas.dispatchEvent(new KeyboardEvent(type, { code: args[0], bubbles: true, cancelable: true }));
+                      }
+                    }
+                    """,
+                    step[1],
+                    step[2],
+                )
+                self.settle()
                 continue
             if op == "blur":
                 self.driver.find_element(By.ID, "args").click()
@@ -240,6 +264,9 @@ class Screens:
                 actions.key_down(web_key(step[1]))
             elif op == "release":
                 actions.key_up(web_key(step[1]))
+            elif op == "taps":
+                for _ in range(step[2]):
+                    actions.key_down(web_key(step[1])).key_up(web_key(step[1]))
             elif op == "type":
                 actions.send_keys(step[1])
             actions.perform()
@@ -393,6 +420,14 @@ def reelrun_taps_step_through_the_frames_and_wrap(c):
 
 
 @test()
+def reelrun_sees_every_quick_tap(c):
+    # Taps faster than the program's turns: each release waits for a turn
+    # with its press, so none is lost.
+    steps = [("taps", "space", 10), ("dump", "f10"), ("burst", "Space", 30, "space"), ("dump", "f40"), ("tap", "esc")]
+    compare_screens(c.page, c.native, "reelrun", ["walk.ani", "game.pal"], steps, c.files("walk.ani", "game.pal"))
+
+
+@test()
 def reelrun_held_space_repeats(c):
     # Held: the make again and again (the repeats), then one release.
     steps = [("press", "space")] * 4 + [("dump", "held"), ("release", "space"), ("dump", "let_go"), ("tap", "esc")]
@@ -455,6 +490,30 @@ def grabcel_moves_the_box_and_saves_the_sprite(c):
     got = compare_screens(c.page, c.native, "grabcel", ["title.pcx"], steps, c.files("title.pcx"))
     check("crop.spr" in got["written"], "no crop.spr")
     check_equal(c.page.get_file("crop.spr"), got["written"]["crop.spr"], "crop.spr in the folder")
+    check_equal(downloads(c), got["written"], "the page's downloads")
+
+
+def downloads(c):
+    """The files the page offers for download after a run, by name; where
+    there are several, the zip offered beside them must hold the same."""
+    links = c.page.js(
+        RESULT_JS
+        + """
+        const found = {};
+        for (const link of document.querySelectorAll('#downloads a')) {
+          found[link.download] = encode(new Uint8Array(await (await fetch(link.href)).arrayBuffer()));
+        }
+        return found;
+        """
+    )
+    files = {n: base64.b64decode(t) for n, t in links.items()}
+    archive = files.pop("celkit-output.zip", None)
+    check_equal(archive is not None, len(files) > 1, "a zip offered")
+    if archive is not None:
+        with zipfile.ZipFile(io.BytesIO(archive)) as z:
+            check_equal(z.testzip(), None, "the zip's first damaged member")
+            check_equal({n: z.read(n) for n in z.namelist()}, files, "the zip's files")
+    return files
 
 
 @test()
@@ -463,10 +522,14 @@ def grabcel_backspace_erases_and_a_failed_save_says_why(c):
         ("tap", "enter"), ("type", "y"), ("tap", "enter"), ("type", "ab"), ("tap", "backspace"),
         ("type", "c.spr"), ("dump", "name"), ("tap", "enter"), ("tap", "space"),
         ("tap", "enter"), ("type", "y"), ("tap", "enter"), ("type", "nodir/x"), ("tap", "enter"),
-        ("dump", "failed"), ("tap", "space"), ("tap", "esc"),
+        ("dump", "failed"), ("tap", "space"),
+        ("tap", "enter"), ("type", "Y"), ("tap", "enter"), ("type", "b"), ("tap", "enter"), ("tap", "space"),
+        ("tap", "esc"),
     ]  # fmt: skip
     got = compare_screens(c.page, c.native, "grabcel", ["title.pcx"], steps, c.files("title.pcx"))
-    check_equal(sorted(got["written"]), ["ac.spr.spr"], "files written")
+    check_equal(sorted(got["written"]), ["ac.spr.spr", "b.spr"], "files written")
+    # Two files: each offered, and a zip of both.
+    check_equal(downloads(c), got["written"], "the page's downloads")
 
 
 @test()
@@ -484,23 +547,24 @@ def keys_the_browser_would_take_go_to_the_program(c):
     c.page.js(
         """
         document.body.style.minHeight = '4000px';
-        window.scrollTo(0, 0);
         window.celkitSeen = [];
         window.addEventListener('keydown', (e) => celkitSeen.push([e.code, e.defaultPrevented]));
         """
     )
     screens = Screens(c.page)
     screens.start("grabcel", ["title.pcx"], c.files("title.pcx"))
-    for key in ["tab", "backspace", "f1", "grey_down", "grey_up", "space"]:
+    scrolled = c.page.js("return window.scrollY")
+    for key in ["tab", "backspace", "f1", "grey_down", "grey_down", "grey_up", "space"]:
         ActionChains(c.driver).key_down(web_key(key)).key_up(web_key(key)).perform()
         screens.settle()
+    time.sleep(0.3)  # a scroll the browser made would be smooth: give it time
     state = c.page.js("return [window.scrollY, document.activeElement.id, celkitSeen]")
     ActionChains(c.driver).key_down(Keys.ESCAPE).key_up(Keys.ESCAPE).perform()
     screens.result()
     c.page.js("document.body.style.minHeight = ''")
-    check_equal(state[0], 0, "the page's scroll position")
+    check_equal(state[0], scrolled, "the page's scroll position")
     check_equal(state[1], "screen", "the focused element")
-    check_equal([s[0] for s in state[2]], ["Tab", "Backspace", "F1", "ArrowDown", "ArrowUp", "Space"], "key codes")
+    check_equal([s[0] for s in state[2]], ["Tab", "Backspace", "F1", "ArrowDown", "ArrowDown", "ArrowUp", "Space"], "key codes")
     check(all(s[1] for s in state[2]), "keys left to the browser: %r" % [s[0] for s in state[2] if not s[1]])
 
 

@@ -399,6 +399,27 @@ def hueview_grid_and_any_key_ends_it(c):
 
 
 @test()
+def the_screenshot_is_the_runners_shot(c):
+    from PIL import Image
+
+    files = c.files("walk.ani", "game.pal")
+    files["keys.txt"] = b"tap space\ntap space\nshot frame2.png\ntap esc\n"
+    want = c.native.run(["celkit-run", "--keys", "keys.txt", "reelrun", "walk.ani", "game.pal"], files)
+    screens = Screens(c.page)
+    screens.start("reelrun", ["walk.ani", "game.pal"], files)
+    screens.play([("tap", "space"), ("tap", "space")], None)
+    shot = c.page.js(
+        RESULT_JS + "const blob = await celkit.screenshot(); return encode(new Uint8Array(await blob.arrayBuffer()));"
+    )
+    screens.play([("tap", "esc")], None)
+    check_equal(screens.result()["status"], 0, "reelrun's status")
+    found = Image.open(io.BytesIO(base64.b64decode(shot)))
+    wanted = Image.open(io.BytesIO(want["written"]["frame2.png"]))
+    check_equal(found.size, (640, 480), "the screenshot's size")
+    check(found.convert("RGB").tobytes() == wanted.convert("RGB").tobytes(), "the screenshot's pixels differ from --shot's")
+
+
+@test()
 def hueview_missing_palette_message_on_the_screen(c):
     compare_screens(c.page, c.native, "hueview", ["none.pal"], [("tap", "space")], c.files("game.pal"))
 
@@ -729,7 +750,7 @@ def main():
     parser.add_argument("native", help="a Linux build folder (celkit-run, the converters, art/)")
     root = pathlib.Path(__file__).resolve().parents[2]
     parser.add_argument("page", nargs="?", default=str(root / "build-web" / "web"), help="the built page folder")
-    parser.add_argument("--timeout", type=float, default=240, help="the whole run's limit in seconds")
+    parser.add_argument("--timeout", type=float, default=180, help="the whole run's limit in seconds")
     parser.add_argument("-k", dest="select", default="", help="only the tests whose name holds this")
     options = parser.parse_args()
 
@@ -740,8 +761,16 @@ def main():
     def summary():
         return "%d passed, %d failed" % (counts["passed"], counts["failed"])
 
+    printing = threading.Lock()
+
+    def report(line):
+        with printing:
+            print(line, flush=True)
+
     def give_up():
         # The whole run's limit: every test not yet passed counts as failed.
+        # The lock is kept to the end, so the summary is the last line.
+        printing.acquire()
         counts["failed"] = len(chosen) - counts["passed"]
         print("the browser tests took longer than %g s" % options.timeout, flush=True)
         print(summary(), flush=True)
@@ -769,14 +798,14 @@ def main():
         page = Page(state["browser"], state["server"].url("index.html"))
         context = Context(page, native, art, made)
         context.driver = page.driver
-        for name, function, timeout_s in chosen:
+        for index, (name, function, timeout_s) in enumerate(chosen):
             started = time.monotonic()
             signal.alarm(int(timeout_s))
             try:
                 function(context)
                 signal.alarm(0)
                 counts["passed"] += 1
-                print("PASS %s (%.1f s)" % (name, time.monotonic() - started), flush=True)
+                report("PASS %s (%.1f s)" % (name, time.monotonic() - started))
             except Exception as error:
                 signal.alarm(0)
                 counts["failed"] += 1
@@ -786,18 +815,22 @@ def main():
                     reason = str(error)
                 else:
                     reason = "".join(traceback.format_exception(type(error), error, error.__traceback__))
-                print("FAIL %s: %s" % (name, reason.rstrip()), flush=True)
+                report("FAIL %s: %s" % (name, reason.rstrip()))
                 # A fresh page for the next test (a run may still be going).
                 signal.alarm(30)
                 try:
                     page.load()
+                except Exception as error:
+                    report("the page could not be loaded again: %s" % error)
+                    counts["failed"] += len(chosen) - index - 1
+                    break
                 finally:
                     signal.alarm(0)
     finally:
         watchdog.cancel()
         state["browser"].close()
         state["server"].close()
-    print(summary(), flush=True)
+    report(summary())
     return 1 if counts["failed"] else 0
 
 

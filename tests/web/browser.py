@@ -99,11 +99,19 @@ class Browser:
         pending = [top]
         while pending:
             pid = pending.pop()
+            children = []
+            # Each thread's own children: Chromium starts its processes
+            # from a thread other than the main one.
             try:
-                with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-                    children = [int(c) for c in f.read().split()]
+                tasks = os.listdir("/proc/%d/task" % pid)
             except OSError:
-                children = []
+                tasks = []
+            for task in tasks:
+                try:
+                    with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                        children += [int(c) for c in f.read().split()]
+                except OSError:
+                    pass
             found.extend(children)
             pending.extend(children)
         return found
@@ -119,18 +127,20 @@ class Browser:
 class Page:
     """celkit's page, loaded and cross-origin isolated, in `browser`."""
 
-    def __init__(self, browser, url):
+    def __init__(self, browser, url, script="celkit"):
         self.driver = browser.driver
         self.url = url
+        self.script = script  # the global the page's scripts define
         self.load()
 
     def load(self):
-        """(Re)loads the page and waits until it is isolated and celkit is there."""
+        """(Re)loads the page and waits until it is isolated and its script there."""
         self.driver.get(self.url)
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
             state = self.driver.execute_script(
-                "return [window.crossOriginIsolated === true, typeof celkit === 'object', document.readyState]"
+                "return [window.crossOriginIsolated === true, typeof %s !== 'undefined', document.readyState]"
+                % self.script
             )
             if state[0] and state[1] and state[2] == "complete":
                 return

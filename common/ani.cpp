@@ -62,9 +62,9 @@ std::int16_t pages_for(std::int16_t frames, std::uint32_t frame_bytes)
 std::int16_t read_frame_count(const InFile& file, const char* filename)
 {
     std::int16_t count = 0;
-    const std::string fault = read_le16(file, 0, "its frame count", count);
-    if (!fault.empty()) {
-        refuse(filename, fault);
+    const celkit::Result read = read_le16(file, 0, "its frame count", count);
+    if (!read.ok()) {
+        refuse(filename, read.why());
     }
     return count;
 }
@@ -113,12 +113,9 @@ void Ani::Load(const char* filename)
     std::uint64_t at = kFirstRecord;
     for (std::int16_t i = 0; i < count; ++i) {
         SpriteSizes sizes;
-        std::string fault = read_sprite_sizes(file, at, sizes);
-        if (fault.empty()) {
-            fault = sprite_size_fault(sizes, kPictureBufferBytes);
-        }
-        if (!fault.empty()) {
-            refuse_frame(filename, i, fault);
+        celkit::Result fault = read_held_sizes(file, at, kPictureBufferBytes, sizes);
+        if (!fault.ok()) {
+            refuse_frame(filename, i, fault.why());
         }
         Sprite& frame = Sprites[i];
         frame.xsize = sizes.xsize;
@@ -128,8 +125,8 @@ void Ani::Load(const char* filename)
             Error("Memory Not Enough !!"); // the file is closed on the way out
         }
         fault = read_sprite_pixels(file, at + kSizesBytes, sizes, frame.buff);
-        if (!fault.empty()) {
-            refuse_frame(filename, i, fault);
+        if (!fault.ok()) {
+            refuse_frame(filename, i, fault.why());
         }
         at += kSizesBytes + sizes.bytes();
     }
@@ -144,12 +141,9 @@ void Ani::Load_Ems(const char* filename)
     const std::int16_t count = read_frame_count(file, filename);
     SpriteSizes first;
     if (count > 0) {
-        std::string fault = read_sprite_sizes(file, kFirstRecord, first);
-        if (fault.empty()) {
-            fault = sprite_size_fault(first, kPageBytes);
-        }
-        if (!fault.empty()) {
-            refuse_frame(filename, 0, fault);
+        const celkit::Result fault = read_held_sizes(file, kFirstRecord, kPageBytes, first);
+        if (!fault.ok()) {
+            refuse_frame(filename, 0, fault.why());
         }
     }
     const int16_t xx = x;
@@ -180,9 +174,9 @@ void Ani::Load_Ems(const char* filename)
     std::uint64_t at = kFirstRecord;
     for (std::int16_t i = 0; i < count; ++i) {
         SpriteSizes sizes;
-        std::string fault = read_sprite_sizes(file, at, sizes);
-        if (!fault.empty()) {
-            refuse_frame(filename, i, fault);
+        celkit::Result fault = read_sprite_sizes(file, at, sizes);
+        if (!fault.ok()) {
+            refuse_frame(filename, i, fault.why());
         }
         if (sizes.xsize != first.xsize || sizes.ysize != first.ysize) {
             refuse_frame(filename, i,
@@ -194,8 +188,8 @@ void Ani::Load_Ems(const char* filename)
         const EmsPlace place = place_of(i, frame_bytes);
         map_expanded_memory_pages(EMM_handle, 0, Allocated_Pages[place.page]);
         fault = read_sprite_pixels(file, at + kSizesBytes, sizes, pf_ptr + place.offset);
-        if (!fault.empty()) {
-            refuse_frame(filename, i, fault);
+        if (!fault.ok()) {
+            refuse_frame(filename, i, fault.why());
         }
         Sprites[i].xsize = sizes.xsize;
         Sprites[i].ysize = sizes.ysize;

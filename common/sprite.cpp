@@ -49,7 +49,7 @@ constexpr std::uint32_t kMostEmsSpriteBytes = 16383;
             "too short for a sprite file: %ld bytes, the sizes alone take 4", got);
         refuse_into(report, text);
     } else {
-        refuse_into(report, sprite_size_fault(sizes, most_bytes));
+        refuse_into(report, sprite_size_fault(sizes, most_bytes).why());
     }
 }
 
@@ -188,9 +188,9 @@ void Sprite::Load_Ems(const char* filename)
         Error("Not Enough Expanded Memory Page !!!");
     }
     map_expanded_memory_pages(EMM_handle, 0, Allocated_Page[0]);
-    const std::string short_file = read_sprite_pixels(file, kSpriteHeaderBytes, sizes, pf_ptr);
-    if (!short_file.empty()) {
-        refuse(filename, short_file);
+    const celkit::Result pixels = read_sprite_pixels(file, kSpriteHeaderBytes, sizes, pf_ptr);
+    if (!pixels.ok()) {
+        refuse(filename, pixels.why());
     }
     xsize = sizes.xsize;
     ysize = sizes.ysize;

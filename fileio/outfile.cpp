@@ -9,11 +9,14 @@
 #define PROC_SUPER_MAGIC 0x9fa0
 #endif
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -207,6 +210,93 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// ---- the guard of a temporary name, for a kill no handler sees -----------
+
+// Closes descriptors `first` to `last`: close_range, or a loop where the C
+// library lacks it (the browser's run-time, which cannot start a guard
+// process anyway).
+void close_descriptors(unsigned first, unsigned last)
+{
+#if defined(__EMSCRIPTEN__)
+    const long most = ::sysconf(_SC_OPEN_MAX);
+    const unsigned end = most > 0 ? static_cast<unsigned>(most) : 1024u;
+    for (unsigned fd = first; fd <= last && fd < end; ++fd) {
+        ::close(static_cast<int>(fd));
+    }
+#else
+    ::close_range(first, last, 0);
+#endif
+}
+
+// Closes every descriptor but the ones in `keep`; async-signal-safe.
+void close_all_but(std::array<int, 3> keep)
+{
+    std::sort(keep.begin(), keep.end());
+    unsigned from = 0;
+    for (int fd : keep) {
+        if (fd < 0 || static_cast<unsigned>(fd) < from) {
+            continue;
+        }
+        if (static_cast<unsigned>(fd) > from) {
+            close_descriptors(from, static_cast<unsigned>(fd) - 1);
+        }
+        from = static_cast<unsigned>(fd) + 1;
+    }
+    close_descriptors(from, ~0U);
+}
+
+// Removes `name` from `dir` if it is still the temporary: the open `file`
+// itself, or, before that was made (-1), a regular file of this user (the
+// name, with its process number and serial, is no one else's).
+void remove_left_temporary(int dir, const char* name, int file)
+{
+    struct stat named { };
+    if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return; // renamed into place, or never made
+    }
+    struct stat own { };
+    const bool ours = file >= 0 ? ::fstat(file, &own) == 0 && same_file(named, own)
+                                : S_ISREG(named.st_mode) && named.st_uid == ::geteuid();
+    if (ours) {
+        ::unlinkat(dir, name, 0);
+    }
+}
+
+// The guard process: waits on `line` until the writer either dismisses it
+// (a byte) or dies (the end of the stream), and in the second case removes
+// the temporary.  Out of the writer's session and deaf to every signal but
+// SIGKILL, so what ends the writer's group does not end it first.
+[[noreturn]] void guard_temporary(int line, int dir, const char* name, int file)
+{
+    ::setsid();
+    close_all_but({line, dir, file});
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(line, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) {
+        remove_left_temporary(dir, name, file);
+    }
+    ::_exit(0);
+}
+
+// Guards told to go that had not ended yet when last looked at.
+std::mutex g_dismissed_mutex;
+std::vector<pid_t> g_dismissed;
+
+// Reaps the dismissed guard `pid`, and those dismissed before, once each
+// has ended; the writer does not wait for them.
+void reap_guard_later(pid_t pid)
+{
+    const std::lock_guard lock(g_dismissed_mutex);
+    g_dismissed.push_back(pid);
+    std::erase_if(g_dismissed, [](pid_t guard) {
+        const pid_t r = ::waitpid(guard, nullptr, WNOHANG);
+        return r == guard || (r < 0 && errno == ECHILD);
+    });
+}
+
 // ---- walking the path ----------------------------------------------------
 
 // Takes the next component of a path off the front of `rest` into `part`;
@@ -230,17 +320,19 @@ bool take_component(std::string_view& rest, std::string_view& part)
     return true;
 }
 
-// Whether a symbolic link `link` in folder `dir` may be followed: the
-// kernel's protected_symlinks rule.
-bool may_follow(const struct stat& dir, const struct stat& link)
+// The kernel's rule for what another user left in a sticky, world-writable
+// folder (its protected_symlinks, protected_regular and protected_fifos):
+// true when `file`, found in folder `dir`, belongs to neither the caller nor
+// the folder's owner, so it is not to be followed or written.
+bool planted_by_another_user(const struct stat& dir, const struct stat& file)
 {
-    if (link.st_uid == ::geteuid()) {
-        return true;
+    if (file.st_uid == ::geteuid()) {
+        return false;
     }
     if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) {
-        return true;
+        return false;
     }
-    return dir.st_uid == link.st_uid;
+    return dir.st_uid != file.st_uid;
 }
 
 bool on_procfs(int dir)
@@ -278,7 +370,7 @@ struct OutputTarget {
     std::string name; // its name there
     struct stat st { }; // special, regular: the file found
     bool through_kernel = false; // special: a link of /proc, which the kernel follows
-    std::string refused; // set when a link was not followed
+    std::string refused; // set when what another user planted was refused
 };
 
 } // namespace fileio_detail
@@ -286,7 +378,8 @@ struct OutputTarget {
 namespace {
 
 // Walks `path` on open folder descriptors into `target`; 0, or the errno
-// that stops it (`target.refused` set for a link not followed).
+// that stops it (`target.refused` set when what another user planted is
+// refused).
 int walk(std::string_view path, fileio_detail::OutputTarget& target);
 
 } // namespace
@@ -308,6 +401,7 @@ void OutFile::discard()
     }
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
+    dismiss_guard();
     if (dir_fd_ >= 0) {
         ::close(dir_fd_);
         dir_fd_ = -1;
@@ -332,6 +426,7 @@ bool OutFile::open(std::string_view path)
     discard();
     failed_ = false;
     replacing_ = false;
+    target_missing_ = false;
     keep_owner_ = false;
     error_.clear();
     buffered_ = 0;
@@ -434,6 +529,7 @@ bool OutFile::open_beside(const Target& target)
     }
     name_ = target.name;
     replacing_ = true;
+    target_missing_ = target.kind == Target::Kind::missing;
     if (g_named_temporaries) {
         return open_named_temporary();
     }
@@ -491,8 +587,9 @@ bool OutFile::claim_temporary(TempFill how)
     for (int attempt = 0; attempt < 100; ++attempt) {
         char* const end = std::to_chars(serial_at + 1, serial_at + 12, serial++).ptr;
         std::memcpy(end, ".tmp", 5);
-        // Known to the signal handler before it exists.
+        // Known to the signal handler and to a guard before it exists.
         temp_slot_ = register_temporary(dir_fd_, name);
+        start_guard(name, how == TempFill::link_open_file ? fd_ : -1);
         const int e = fill_temporary(how, name);
         if (e == 0) {
             std::memcpy(temp_name_, name, static_cast<std::size_t>(end + 5 - name));
@@ -500,6 +597,7 @@ bool OutFile::claim_temporary(TempFill how)
         }
         unregister_temporary(temp_slot_);
         temp_slot_ = -1;
+        dismiss_guard();
         if (e != EEXIST) {
             return fail("cannot create", e);
         }
@@ -588,9 +686,25 @@ bool OutFile::put_in_place()
     if (::fchmod(fd_, mode_) != 0) {
         return fail("cannot set its permissions", errno);
     }
+    if (temp_name_[0] == '\0' && target_missing_) {
+        // Nothing to replace: the file takes the target's name at once.
+        const int e = fill_temporary(TempFill::link_open_file, name_.c_str());
+        if (e == 0) {
+            return close_in_place();
+        }
+        if (e != EEXIST) {
+            return fail("cannot create", e);
+        }
+        // Made meanwhile by someone else: replaced as any old file is.
+    }
     if (temp_name_[0] == '\0' && !link_temporary()) {
         return false;
     }
+    return rename_over_target();
+}
+
+bool OutFile::rename_over_target()
+{
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -602,9 +716,61 @@ bool OutFile::put_in_place()
     temp_name_[0] = '\0';
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
+    dismiss_guard();
     ::close(dir_fd_);
     dir_fd_ = -1;
     return true;
+}
+
+bool OutFile::close_in_place()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    ::close(dir_fd_);
+    dir_fd_ = -1;
+    if (::close(fd) != 0) {
+        return fail("cannot write", errno);
+    }
+    return true;
+}
+
+void OutFile::start_guard(const char* name, int file)
+{
+    int line[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
+        return;
+    }
+    // Every signal blocked across the fork: the guard starts deaf to them,
+    // and none of this process's handlers ever runs in it.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        guard_temporary(line[1], dir_fd_, name, file);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(line[1]);
+    if (pid < 0) {
+        ::close(line[0]);
+        return;
+    }
+    guard_pid_ = pid;
+    guard_line_ = line[0];
+}
+
+void OutFile::dismiss_guard()
+{
+    if (guard_pid_ < 0) {
+        return;
+    }
+    const char done = 1;
+    ::send(guard_line_, &done, 1, MSG_NOSIGNAL);
+    ::close(guard_line_);
+    reap_guard_later(guard_pid_);
+    guard_pid_ = -1;
+    guard_line_ = -1;
 }
 
 bool OutFile::link_temporary()
@@ -616,138 +782,219 @@ bool OutFile::link_temporary()
 
 namespace {
 
-int walk(std::string_view path, fileio_detail::OutputTarget& target)
+using Kind = fileio_detail::OutputTarget::Kind;
+
+// One walk of an output path on open folder descriptors: the folder reached
+// so far, what is left of the path, and the links followed.  Each step
+// returns kWalkOn, or what the walk ends with: 0 (`target` filled) or an
+// errno.
+class PathWalk {
+public:
+    explicit PathWalk(fileio_detail::OutputTarget& target) : target_(target) { }
+    PathWalk(const PathWalk&) = delete;
+    PathWalk& operator=(const PathWalk&) = delete;
+
+    // Walks `path` (which must outlive the walk) into the target.
+    int run(std::string_view path);
+
+private:
+    static constexpr int kWalkOn = -1;
+
+    int step(std::string_view part, bool last);
+    int step_dots(std::string_view part, bool last);
+    int step_link(int node, const struct stat& st, bool last);
+    int step_proc_link(bool last);
+    int step_into(int folder, bool last);
+    int step_last_file(const struct stat& st);
+    // kWalkOn when `st`, found in the folder reached, was not planted there
+    // by another user; else EACCES, with the refusal saying it is `what`
+    // and is not `used`.
+    int check_planted(const struct stat& st, const char* what, const char* used);
+    // Goes on with the link's text `text` in place of the link.
+    int splice(std::string text);
+    // The last component, found as `st` (or missing: null).
+    int found(Kind kind, const struct stat* st);
+    // Opens `name` in `at` as the folder reached.
+    int enter(int at, const char* name);
+
+    fileio_detail::OutputTarget& target_;
+    Fd dir_;
+    // What is left to walk: a view of the path, or, once a link was
+    // followed, of `spliced_` (its text joined to what followed it).
+    std::string spliced_;
+    std::string_view rest_;
+    char name_[kMaxComponentBytes + 1] = {}; // the component being walked
+    int hops_ = 0;
+};
+
+int PathWalk::run(std::string_view path)
 {
-    using Kind = fileio_detail::OutputTarget::Kind;
     if (const std::optional<int> n = descriptor_named(path)) {
-        target.kind = Kind::descriptor;
-        target.descriptor = *n;
+        target_.kind = Kind::descriptor;
+        target_.descriptor = *n;
         return 0;
     }
     if (path.empty()) {
         return ENOENT;
     }
-    Fd dir(open_folder(AT_FDCWD, path[0] == '/' ? "/" : "."));
-    if (dir.get() < 0) {
-        return errno;
+    if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
+        return e;
     }
-    // What is left to walk: a view of `path`, or, once a link was followed,
-    // of `spliced` (its text joined to what followed it).
-    std::string spliced;
-    std::string_view rest = path;
+    rest_ = path;
     std::string_view part;
-    char name[kMaxComponentBytes + 1];
-    int hops = 0;
-    while (take_component(rest, part)) {
-        const bool last = rest.empty();
-        if (part == "." || part == "..") {
-            if (last) {
-                return EISDIR;
-            }
-            if (part == "..") {
-                dir = Fd(open_folder(dir.get(), ".."));
-                if (dir.get() < 0) {
-                    return errno;
-                }
-            }
-            continue;
+    while (take_component(rest_, part)) {
+        if (const int e = step(part, rest_.empty()); e != kWalkOn) {
+            return e;
         }
-        if (part.size() > kMaxComponentBytes) {
-            return ENAMETOOLONG;
-        }
-        std::memcpy(name, part.data(), part.size());
-        name[part.size()] = '\0';
-        Fd node(::openat(dir.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (node.get() < 0) {
-            if (errno == ENOENT && last) {
-                target.kind = Kind::missing;
-                target.dir = std::move(dir);
-                target.name = name;
-                return 0;
-            }
-            return errno;
-        }
-        struct stat st; // filled by fstat
-        if (::fstat(node.get(), &st) != 0) {
-            return errno;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++hops > kMaxLinkHops) {
-                return ELOOP;
-            }
-            struct stat dir_st { };
-            if (::fstat(dir.get(), &dir_st) != 0) {
-                return errno;
-            }
-            if (!may_follow(dir_st, st)) {
-                target.refused = std::string("refused: '") + name
-                    + "' is a symbolic link of another user in a sticky, world-writable folder,"
-                      " which is not followed (Permission denied)";
-                return EACCES;
-            }
-            if (on_procfs(dir.get())) {
-                // A link of /proc names an open file, not a path: the kernel
-                // follows it.
-                if (last) {
-                    target.kind = Kind::special;
-                    target.through_kernel = true;
-                    target.dir = std::move(dir);
-                    target.name = name;
-                    return 0;
-                }
-                dir = Fd(open_folder(dir.get(), name));
-                if (dir.get() < 0) {
-                    return errno;
-                }
-                continue;
-            }
-            std::optional<std::string> text = link_text(node.get(), st);
-            if (!text) {
-                return errno;
-            }
-            if (last) {
-                if (const std::optional<int> n = descriptor_named(*text)) {
-                    target.kind = Kind::descriptor;
-                    target.descriptor = *n;
-                    return 0;
-                }
-            }
-            if (text->empty()) {
-                return ENOENT;
-            }
-            if ((*text)[0] == '/') {
-                dir = Fd(open_folder(AT_FDCWD, "/"));
-                if (dir.get() < 0) {
-                    return errno;
-                }
-            }
-            // The link's components, then what followed it: `rest` starts
-            // with '/' or is empty, so the two stay apart.
-            text->append(rest);
-            spliced = std::move(*text);
-            rest = spliced;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (last) {
-                return EISDIR;
-            }
-            dir = Fd(open_folder(node.get(), "."));
-            if (dir.get() < 0) {
-                return errno;
-            }
-            continue;
-        }
-        if (!last) {
-            return ENOTDIR;
-        }
-        target.kind = S_ISREG(st.st_mode) ? Kind::regular : Kind::special;
-        target.dir = std::move(dir);
-        target.name = name;
-        target.st = st;
-        return 0;
     }
     return EISDIR; // only "." and ".." were left: the last one named a folder
+}
+
+int PathWalk::enter(int at, const char* name)
+{
+    dir_ = Fd(open_folder(at, name));
+    return dir_.get() < 0 ? errno : kWalkOn;
+}
+
+int PathWalk::step(std::string_view part, bool last)
+{
+    if (part == "." || part == "..") {
+        return step_dots(part, last);
+    }
+    if (part.size() > kMaxComponentBytes) {
+        return ENAMETOOLONG;
+    }
+    std::memcpy(name_, part.data(), part.size());
+    name_[part.size()] = '\0';
+    const Fd node(::openat(dir_.get(), name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (node.get() < 0) {
+        return errno == ENOENT && last ? found(Kind::missing, nullptr) : errno;
+    }
+    struct stat st; // filled by fstat
+    if (::fstat(node.get(), &st) != 0) {
+        return errno;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return step_link(node.get(), st, last);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return step_into(node.get(), last);
+    }
+    if (!last) {
+        return ENOTDIR;
+    }
+    return step_last_file(st);
+}
+
+int PathWalk::step_last_file(const struct stat& st)
+{
+    int e = kWalkOn;
+    if (S_ISREG(st.st_mode)) {
+        e = check_planted(st, "a file", "written over");
+    } else if (S_ISFIFO(st.st_mode)) {
+        e = check_planted(st, "a FIFO", "written to");
+    }
+    if (e != kWalkOn) {
+        return e;
+    }
+    return found(S_ISREG(st.st_mode) ? Kind::regular : Kind::special, &st);
+}
+
+int PathWalk::check_planted(const struct stat& st, const char* what, const char* used)
+{
+    struct stat dir_st { };
+    if (::fstat(dir_.get(), &dir_st) != 0) {
+        return errno;
+    }
+    if (!planted_by_another_user(dir_st, st)) {
+        return kWalkOn;
+    }
+    target_.refused = std::string("refused: '") + name_ + "' is " + what
+        + " of another user in a sticky, world-writable folder, which is not " + used
+        + " (Permission denied)";
+    return EACCES;
+}
+
+int PathWalk::step_dots(std::string_view part, bool last)
+{
+    if (last) {
+        return EISDIR;
+    }
+    return part == ".." ? enter(dir_.get(), "..") : kWalkOn;
+}
+
+int PathWalk::step_into(int folder, bool last)
+{
+    return last ? EISDIR : enter(folder, ".");
+}
+
+int PathWalk::step_link(int node, const struct stat& st, bool last)
+{
+    if (++hops_ > kMaxLinkHops) {
+        return ELOOP;
+    }
+    if (const int e = check_planted(st, "a symbolic link", "followed"); e != kWalkOn) {
+        return e;
+    }
+    if (on_procfs(dir_.get())) {
+        return step_proc_link(last);
+    }
+    std::optional<std::string> text = link_text(node, st);
+    if (!text) {
+        return errno;
+    }
+    if (last) {
+        if (const std::optional<int> n = descriptor_named(*text)) {
+            target_.kind = Kind::descriptor;
+            target_.descriptor = *n;
+            return 0;
+        }
+    }
+    return splice(std::move(*text));
+}
+
+int PathWalk::step_proc_link(bool last)
+{
+    // A link of /proc names an open file, not a path: the kernel follows it.
+    if (!last) {
+        return enter(dir_.get(), name_);
+    }
+    target_.through_kernel = true;
+    return found(Kind::special, nullptr);
+}
+
+int PathWalk::splice(std::string text)
+{
+    if (text.empty()) {
+        return ENOENT;
+    }
+    if (text[0] == '/') {
+        if (const int e = enter(AT_FDCWD, "/"); e != kWalkOn) {
+            return e;
+        }
+    }
+    // The link's components, then what followed it: `rest_` starts with '/'
+    // or is empty, so the two stay apart.
+    text.append(rest_);
+    spliced_ = std::move(text);
+    rest_ = spliced_;
+    return kWalkOn;
+}
+
+int PathWalk::found(Kind kind, const struct stat* st)
+{
+    target_.kind = kind;
+    target_.dir = std::move(dir_);
+    target_.name = name_;
+    if (st) {
+        target_.st = *st;
+    }
+    return 0;
+}
+
+int walk(std::string_view path, fileio_detail::OutputTarget& target)
+{
+    return PathWalk(target).run(path);
 }
 
 } // namespace

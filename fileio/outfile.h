@@ -4,17 +4,23 @@
 // what was checked is what gets replaced: no link swapped in later can
 // redirect the output.  A symbolic link is followed (the file it names is
 // replaced and the link stays) unless it lies in a sticky, world-writable
-// folder and belongs to neither the caller nor the folder's owner: the rule
-// the kernel's protected_symlinks applies, applied whatever that setting.
+// folder and belongs to neither the caller nor the folder's owner; a regular
+// file or FIFO found there under the same condition is refused rather than
+// written.  These are the rules of the kernel's protected_symlinks,
+// protected_regular and protected_fifos, applied whatever those settings.
 //
 // A regular file (or a new one) is written as a file with no name in the
 // target's folder (O_TMPFILE; a private, named temporary where the file
-// system has none), given the old file's owner, group and mode, linked in
-// and renamed over the target by commit().  A named temporary is removed
-// when the process gets SIGINT, SIGTERM or SIGHUP, before it ends with the
-// signal's usual status.  Outputs that name a descriptor (/dev/stdout,
-// /dev/stderr, /dev/fd/N, /proc/self/fd/N) are written through it, at its
-// offset, appending where it appends; devices and FIFOs are written
+// system has none), given the old file's owner, group and mode, and put in
+// place by commit(): linked under the target's name when there was none,
+// else linked under a temporary name and renamed over the target.  A
+// temporary name never outlives the process: it is removed when the process
+// gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
+// status, and a small guard process, started before the name exists and
+// told to go once it is gone, removes it if the process is killed outright
+// (SIGKILL).  Outputs that name a descriptor (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N) are written through it, at its offset,
+// appending where it appends; devices and FIFOs are written
 // directly, and a FIFO nobody reads is refused at once.  Every short write
 // (a full disk, a file size limit: SIGXFSZ is ignored once an OutFile opens)
 // is an error.  On any failure, or when the object goes away uncommitted,
@@ -89,6 +95,17 @@ private:
     int fill_temporary(TempFill how, const char* name);
     bool put_in_place();
     bool link_temporary();
+    // Closes the file and renames its temporary name over the target.
+    bool rename_over_target();
+    // Closes the file, which already has the target's name.
+    bool close_in_place();
+    // Starts the process that removes the temporary `name` beside the
+    // target should this one die while it exists (`file`: the file it is to
+    // name, or -1 when not yet made).  Without it (no process could be
+    // made) the name is removed on the normal paths and signals alone.
+    void start_guard(const char* name, int file);
+    // Tells that process the name is dealt with; it is reaped once it ends.
+    void dismiss_guard();
     void discard();
 
     int fd_ = -1; // what is written
@@ -98,6 +115,9 @@ private:
     char temp_name_[kTempNameBytes] = {}; // a named temporary in it; empty: none
     int temp_slot_ = -1; // its entry in the table the signal handler cleans
     bool replacing_ = false; // false: written directly
+    bool target_missing_ = false; // replacing: no file had the target's name
+    pid_t guard_pid_ = -1; // the process guarding the temporary name; -1: none
+    int guard_line_ = -1; // its socket: our end closing unsent means we died
     bool failed_ = false;
     mode_t mode_ = 0; // permission bits the file gets at commit
     bool keep_owner_ = false; // give it the old file's owner and group

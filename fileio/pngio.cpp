@@ -230,13 +230,13 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     return true;
 }
 
-std::string damaged(const PngContext& context)
+celkit::Result damaged(const PngContext& context)
 {
-    return std::string("damaged PNG: ") + context.message;
+    return celkit::Result::failure(std::string("damaged PNG: ") + context.message);
 }
 
-// Why a decoded header cannot be unpacked; empty when it can.
-std::string header_fault(const PngPicture& picture, int colour_type, PngLimit limit)
+// Why a decoded header cannot be unpacked; a success when it can.
+celkit::Result header_fault(const PngPicture& picture, int colour_type, PngLimit limit)
 {
     char text[200] = {};
     if (const char* kind = not_indexed(colour_type)) {
@@ -244,14 +244,14 @@ std::string header_fault(const PngPicture& picture, int colour_type, PngLimit li
             "a %s PNG (colour type %d, %d bits a sample), not indexed: only palette pictures are "
             "read, never reduced to a palette",
             kind, colour_type, picture.bit_depth);
-        return text;
+        return celkit::Result::failure(text);
     }
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (pixels > limit.max_pixels) {
         std::snprintf(text, sizeof text, "%u x %u is %llu pixels, more than %llu (%s)",
             picture.width, picture.height, static_cast<unsigned long long>(pixels),
             static_cast<unsigned long long>(limit.max_pixels), limit.what);
-        return text;
+        return celkit::Result::failure(text);
     }
     return {};
 }
@@ -281,31 +281,32 @@ bool encode_png(const PngPicture& picture, int compression_level, std::vector<st
     return true;
 }
 
-std::string decode_indexed_png(
+celkit::Result decode_indexed_png(
     const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
 {
     picture = PngPicture {};
     if (size < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0) {
-        return "not a PNG file (no PNG signature)";
+        return celkit::Result::failure("not a PNG file (no PNG signature)");
     }
     const PlteChunk plte = find_plte(data, size);
     if (plte.entries > kMaxPaletteEntries) {
-        return "a palette of " + std::to_string(plte.entries) + " entries, more than 256";
+        return celkit::Result::failure(
+            "a palette of " + std::to_string(plte.entries) + " entries, more than 256");
     }
     PngContext context;
     context.data = data;
     context.size = size;
     PngHandle handle(PngHandle::Use::read, context);
     if (!handle.ok()) {
-        return "cannot decode PNG: out of memory";
+        return celkit::Result::failure("cannot decode PNG: out of memory");
     }
     int colour_type = 0;
     if (!read_header_with(handle, picture, colour_type)) {
         return damaged(context);
     }
-    std::string fault = header_fault(picture, colour_type, limit);
-    if (!fault.empty()) {
-        return fault;
+    celkit::Result header = header_fault(picture, colour_type, limit);
+    if (!header.ok()) {
+        return header;
     }
     // libpng has checked the chunk's sum by now; it keeps only the entries
     // the bit depth can index.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "fileio/colour8.h"
 
 struct PngPicture {
@@ -44,9 +45,8 @@ struct PngLimit {
 // Decodes an indexed PNG of 1, 2, 4 or 8 bits a pixel (interlaced or not)
 // into one index a byte, with its palette (8-bit entries, as many as PLTE
 // holds; a tRNS chunk is read for transparent_index and leaves the indices
-// alone).  Returns an
-// empty string, or why the bytes were refused, quoting what was found: not a
-// PNG, damaged, a truecolour or greyscale picture (never reduced to a
+// alone).  Fails saying why the bytes were refused, quoting what was found:
+// not a PNG, damaged, a truecolour or greyscale picture (never reduced to a
 // palette), a palette of more than 256 entries, or more pixels than `limit`.
-std::string decode_indexed_png(
+celkit::Result decode_indexed_png(
     const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture);

@@ -58,8 +58,3 @@ void flush_stdout_if_free()
 }
 
 } // namespace pc
-
-void rtl::exit(int status)
-{
-    pc::terminate(status);
-}

@@ -23,20 +23,4 @@ std::uint8_t* real_memory()
     return block;
 }
 
-FarAddress far_vector(std::uint8_t vector)
-{
-    const std::uint8_t* entry = real_address(0, static_cast<std::uint16_t>(vector * 4u));
-    return {static_cast<std::uint16_t>(entry[2] | (entry[3] << 8)),
-        static_cast<std::uint16_t>(entry[0] | (entry[1] << 8))};
-}
-
-void set_far_vector(std::uint8_t vector, FarAddress address)
-{
-    std::uint8_t* entry = real_address(0, static_cast<std::uint16_t>(vector * 4u));
-    entry[0] = static_cast<std::uint8_t>(address.offset);
-    entry[1] = static_cast<std::uint8_t>(address.offset >> 8);
-    entry[2] = static_cast<std::uint8_t>(address.segment);
-    entry[3] = static_cast<std::uint8_t>(address.segment >> 8);
-}
-
 } // namespace pc

@@ -30,8 +30,9 @@ struct FarAddress {
 };
 
 // Entry `vector` (0 .. 255) of the vector table: 4 bytes at 0000:4 * vector,
-// offset then segment, little-endian.  Vector 9 is served apart, as a
-// routine of the program (getvect / setvect in platform/runtime.h).
+// offset then segment, little-endian, read and written atomically (safe from
+// any thread).  The same table getvect / setvect use (platform/runtime.h,
+// platform/runtime_vectors.cpp); vector 9 leads to the BIOS at start.
 FarAddress far_vector(std::uint8_t vector);
 void set_far_vector(std::uint8_t vector, FarAddress address);
 

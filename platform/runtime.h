@@ -6,9 +6,16 @@
 
 #include <cstdint>
 
-// The interrupt vector table: vector 9 holds a routine of the program (the
-// keyboard interrupt); the others hold far addresses in the emulated first
-// megabyte (platform/real_memory.h), read and set through interrupt 21h.
+// The interrupt vector table: one table of 256 far addresses at 0000:0000
+// of the emulated first megabyte, which interrupt 21h functions 25h / 35h
+// read and set too (see int86x).  Every routine stands at a far address of
+// its own, so a vector read either way can be set back either way: getvect
+// gives the routine the vector leads to (nullptr for 0000:0000; for an
+// address set through interrupt 21h that holds no routine, a stand-in that
+// does nothing when called); setvect(v, nullptr) sets 0000:0000.  Vectors
+// outside 0 .. 255 read as nullptr and are not set.  At start vector 9
+// leads to the BIOS keyboard routine and the others to 0000:0000, but 67h
+// while the expanded-memory manager is installed.
 using InterruptRoutine = void (*)();
 InterruptRoutine getvect(int vector);
 void setvect(int vector, InterruptRoutine routine);
@@ -22,7 +29,9 @@ void disable();
 void enable();
 
 // Console input: waits for one key from the BIOS buffer, no echo.  Extended
-// keys give 0 first, then their scan code.
+// keys give 0 first, then their scan code on the next call (which does not
+// wait).  Console line input (rtl::scanf) drops a scan code left behind
+// this way: it is never read as a typed character.
 int getch();
 // 1 when a key is waiting in the BIOS buffer.
 int kbhit();
@@ -68,7 +77,8 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // As scanf, for formats of `%s` and `%Ns` conversions and white space.  On
 // the graphics screen a line is read as typed at the cursor: printable
 // characters are echoed (until the end of the cursor's row: further ones are
-// not taken), Backspace erases the last one, Enter ends the line.  A word is
+// not taken), Backspace erases the last one, Enter ends the line; extended
+// keys (arrows, function keys) are taken whole and type nothing.  A word is
 // read up to white space, leading white space skipped; what is left of a
 // line stays for the next call.  Returns the number of words stored, or EOF
 // when the console input ended (the display was closed) before the first.

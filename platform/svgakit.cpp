@@ -5,11 +5,22 @@
 #include <memory>
 #include <new>
 
+#include "platform/dac.h"
 #include "platform/machine.h"
 
 std::int16_t curBank = 0;
 
 namespace pc {
+
+// The kit's way into the state and routines of its fast path.
+struct KitAccess {
+    static void show(std::uint8_t* window) { KitFastPath::window_ = window; }
+    static std::int32_t page_first_bank() { return KitFastPath::page_first_bank_; }
+    static void set_page_first_bank(std::int32_t bank) { KitFastPath::page_first_bank_ = bank; }
+    // The routine setSuperVGAMode installs in putPixel.
+    static auto routine() { return &KitFastPath::put_pixel_256; }
+};
+
 namespace {
 
 // Video memory starts on a page boundary, as on the adapter: block moves
@@ -43,9 +54,9 @@ void select_bank(std::int16_t bank)
     // A negative bank turns into 32768 or more: one compare for both ends.
     const auto unsigned_bank = static_cast<std::uint16_t>(bank);
     if (unsigned_bank < kVideoBanks && g_video.memory) {
-        detail::g_kit.window = g_video.memory.get() + unsigned_bank * kBankBytes;
+        KitAccess::show(g_video.memory.get() + unsigned_bank * kBankBytes);
     } else {
-        detail::g_kit.window = g_video.unmapped.get();
+        KitAccess::show(g_video.unmapped.get());
     }
     // Told last, once the window shows the bank: a tail call, no frame.
     if (g_bank_observer != nullptr) [[unlikely]] {
@@ -55,7 +66,7 @@ void select_bank(std::int16_t bank)
 
 void clear_256()
 {
-    const std::int32_t first = detail::g_kit.page_first_bank;
+    const std::int32_t first = KitAccess::page_first_bank();
     if (first >= 0 && first + kBanksPerPage <= static_cast<std::int32_t>(kVideoBanks)) {
         std::memset(g_video.memory.get() + static_cast<std::size_t>(first) * kBankBytes, 0,
             static_cast<std::size_t>(kBanksPerPage) * kBankBytes);
@@ -67,22 +78,19 @@ void clear_unset() { }
 
 } // namespace
 
-namespace detail {
+std::uint8_t* KitFastPath::window_ = nullptr;
+std::int32_t KitFastPath::page_first_bank_ = 0;
 
-KitState g_kit;
-
-void switch_and_put(std::int16_t bank, std::uint16_t offset, std::uint8_t color)
+void KitFastPath::switch_and_put(std::int16_t bank, std::uint16_t offset, std::uint8_t color)
 {
     select_bank(bank);
-    g_kit.window[offset] = color;
+    window_[offset] = color;
 }
 
-void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
+void KitFastPath::put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color)
 {
     put_pixel_in_line(x, y, color);
 }
-
-} // namespace detail
 
 std::uint8_t* video_memory()
 {
@@ -122,10 +130,11 @@ std::int16_t setSuperVGAMode(std::int16_t mode)
         return 0;
     }
     initSuperVGA();
-    detail::g_kit.page_first_bank = 0;
+    KitAccess::set_page_first_bank(0);
     select_bank(0);
-    putPixel = detail::put_pixel_256;
+    putPixel = KitAccess::routine();
     clear = clear_256;
+    dac_load_bios_default();
     g_video.graphics = true;
     if (Host* h = host()) {
         h->on_mode_set();
@@ -154,5 +163,5 @@ void setBank(std::int16_t bank)
 
 void setActivePage(std::int16_t page)
 {
-    pc::detail::g_kit.page_first_bank = std::int32_t {page} * pc::kBanksPerPage;
+    pc::KitAccess::set_page_first_bank(std::int32_t {page} * pc::kBanksPerPage);
 }

@@ -39,7 +39,10 @@ void set_bank_observer(BankObserver observer);
 // Prepares the kit.  Allocates video memory (zeroed) on first use.  Returns 1.
 std::int16_t initSuperVGA();
 // Sets `mode` (only 0x101 is known): page 0 active, bank 0 in the window,
-// putPixel and clear filled in.  Returns 1 for 0x101, 0 otherwise.
+// putPixel and clear filled in, and the colour table loaded with the video
+// BIOS's default (dac_load_bios_default in platform/dac.h; colour 15 is
+// white).  Video memory keeps what it held.  Returns 1 for 0x101, 0
+// otherwise.
 std::int16_t setSuperVGAMode(std::int16_t mode);
 // Back to the text mode that was active before setSuperVGAMode.
 void restoreMode();
@@ -67,63 +70,74 @@ extern std::int16_t curBank;
 void setActivePage(std::int16_t page);
 
 namespace pc {
-namespace detail {
-
-// The kit's own state that its putPixel reads on every pixel.
-struct KitState {
-    std::uint8_t* window = nullptr; // the bank in curBank
-    // First bank of the active page, 5 * page.  A 16-bit page keeps it
-    // within +-163,840, so sums with a page bank (at most 65,535) stay
-    // inside 32 bits.
-    std::int32_t page_first_bank = 0;
-};
-extern KitState g_kit;
-
-// putPixel's way when the pixel's bank is not in the window: selects it,
-// then stores.  Out of line, so that the common path needs no stack.
-[[gnu::cold]] void switch_and_put(std::int16_t bank, std::uint16_t offset, std::uint8_t color);
-
-// The kit's putPixel of mode 0x101, the routine setSuperVGAMode installs.
-void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color);
-
-// Its body: one bank sum, one unsigned range compare and the compare with
-// curBank.  The address is y * 640 plus x taken as an unsigned 16-bit
-// value; the pixel's bank is its page bank plus the active page's first
-// bank, summed in 32 bits (no wrap, see page_first_bank); a negative sum
-// turns into a huge unsigned value, so the one compare keeps every store
-// inside video memory.
-inline void put_pixel_in_line(std::int16_t x, std::int16_t y, std::int32_t color)
-{
-    const std::uint32_t address = static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * 640)
-        + static_cast<std::uint16_t>(x);
-    const std::int32_t bank = static_cast<std::int32_t>(address >> 16) + g_kit.page_first_bank;
-    if (static_cast<std::uint32_t>(bank) >= kVideoBanks) [[unlikely]] {
-        return; // outside video memory: nothing to store
-    }
-    const auto offset = static_cast<std::uint16_t>(address);
-    if (bank != curBank) [[unlikely]] {
-        switch_and_put(static_cast<std::int16_t>(bank), offset, static_cast<std::uint8_t>(color));
-        return;
-    }
-    g_kit.window[offset] = static_cast<std::uint8_t>(color);
-}
-
-} // namespace detail
 
 // The window at segment A000: 65536 bytes showing the bank in `curBank`.
-inline std::uint8_t* window()
-{
-    return detail::g_kit.window;
-}
+inline std::uint8_t* window();
 
 // One pixel exactly as `putPixel(x, y, color)`.  The library's per-pixel
 // loops draw through this: while the kit's own routine is installed its
 // store is made in line (the same steps, the same bank selections) instead
 // of through the pointer, which costs more than the store itself.
+inline void put_pixel(std::int16_t x, std::int16_t y, std::int32_t color);
+
+// The kit's fast path: the state its putPixel reads on every pixel and the
+// routines behind it.  Every name is private: only the two inline calls
+// above and the kit itself (platform/svgakit.cpp, through KitAccess) reach
+// them.  They are here, not out of line, because a call per pixel would
+// cost more than the store it makes.
+class KitFastPath {
+    friend std::uint8_t* window();
+    friend void put_pixel(std::int16_t x, std::int16_t y, std::int32_t color);
+    friend struct KitAccess;
+
+    static std::uint8_t* window_; // the bank in curBank
+    // First bank of the active page, 5 * page.  A 16-bit page keeps it
+    // within +-163,840, so sums with a page bank (at most 65,535) stay
+    // inside 32 bits.
+    static std::int32_t page_first_bank_;
+
+    // putPixel's way when the pixel's bank is not in the window: selects
+    // it, then stores.  Out of line, so that the common path needs no stack.
+    [[gnu::cold]] static void switch_and_put(
+        std::int16_t bank, std::uint16_t offset, std::uint8_t color);
+
+    // The kit's putPixel of mode 0x101, the routine setSuperVGAMode installs.
+    static void put_pixel_256(std::int16_t x, std::int16_t y, std::int32_t color);
+
+    // Its body: one bank sum, one unsigned range compare and the compare
+    // with curBank.  The address is y * 640 plus x taken as an unsigned
+    // 16-bit value; the pixel's bank is its page bank plus the active page's
+    // first bank, summed in 32 bits (no wrap, see page_first_bank_); a
+    // negative sum turns into a huge unsigned value, so the one compare
+    // keeps every store inside video memory.
+    static void put_pixel_in_line(std::int16_t x, std::int16_t y, std::int32_t color)
+    {
+        const std::uint32_t address
+            = static_cast<std::uint32_t>(static_cast<std::int32_t>(y) * kScreenWidth)
+            + static_cast<std::uint16_t>(x);
+        const std::int32_t bank = static_cast<std::int32_t>(address >> 16) + page_first_bank_;
+        if (static_cast<std::uint32_t>(bank) >= kVideoBanks) [[unlikely]] {
+            return; // outside video memory: nothing to store
+        }
+        const auto offset = static_cast<std::uint16_t>(address);
+        if (bank != curBank) [[unlikely]] {
+            switch_and_put(
+                static_cast<std::int16_t>(bank), offset, static_cast<std::uint8_t>(color));
+            return;
+        }
+        window_[offset] = static_cast<std::uint8_t>(color);
+    }
+};
+
+inline std::uint8_t* window()
+{
+    return KitFastPath::window_;
+}
+
 inline void put_pixel(std::int16_t x, std::int16_t y, std::int32_t color)
 {
-    if (putPixel == &detail::put_pixel_256) [[likely]] {
-        detail::put_pixel_in_line(x, y, color);
+    if (putPixel == &KitFastPath::put_pixel_256) [[likely]] {
+        KitFastPath::put_pixel_in_line(x, y, color);
     } else {
         putPixel(x, y, color);
     }

@@ -58,6 +58,14 @@ for sig in INT TERM HUP; do
   echo "exit statuses:$statuses; files left: $left; old output $kept"
 done
 
+race_output_whole() { # race/out.spr is one whole sprite of the 16
+  for k in $(seq 0 15); do cmp -s race/out.spr "race/ref$k.spr" && return 0; done
+  return 1
+}
+race_leftovers() { # files in race/ other than the inputs, references and output
+  ls -A race | grep -cv -e '^w[0-9]*\.pcc$' -e '^ref[0-9]*\.spr$' -e '^out\.spr$' || true
+}
+
 echo "== 16 concurrent cutcel writers to one output (40 rounds)"
 mkdir race
 for k in $(seq 0 15); do cp "$build/art/walk_$k.pcc" "race/w$k.pcc"; done
@@ -66,12 +74,31 @@ bad=0
 for round in $(seq 40); do
   for k in $(seq 0 15); do "$build/cutcel" "race/w$k.pcc" race/out.spr >/dev/null & done
   wait
-  whole=0
-  for k in $(seq 0 15); do cmp -s race/out.spr "race/ref$k.spr" && whole=1; done
-  [ "$whole" = 1 ] || bad=$((bad + 1))
+  race_output_whole || bad=$((bad + 1))
 done
-extra=$(ls -A race | grep -cv -e '^w[0-9]*\.pcc$' -e '^ref[0-9]*\.spr$' -e '^out\.spr$' || true)
+extra=$(race_leftovers)
 echo "rounds whose output was not one whole sprite: $bad; files left: $extra"
+
+echo "== 8 concurrent cutcel writers to one output, kill -9 at random moments (80 kills)"
+left=0
+bad=0
+for round in $(seq 10); do
+  pids=""
+  for k in $(seq 0 7); do
+    "$build/cutcel" "race/w$k.pcc" race/out.spr >/dev/null &
+    pids="$pids $!"
+  done
+  for pid in $pids; do
+    sleep "0.00$((RANDOM % 10))"
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  sleep 0.2 # a killed writer's guard, no child of this shell, removes its name
+  race_output_whole || bad=$((bad + 1))
+  left=$((left + $(race_leftovers)))
+  rm -f race/.out.spr.*
+done
+echo "rounds whose output was not one whole sprite: $bad; files left: $left"
 
 echo "== ulimit -f 4 (20 runs, each replacing an old sprite)"
 "$build/cutcel" walk.pcc big.spr >/dev/null
@@ -104,6 +131,13 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null; then
   status=0
   "$build/cutcel" walk.pcc sticky/x >/dev/null 2>err.txt || status=$?
   echo "status $status, victim: $(cat victim); $(cat err.txt)"
+  echo "== a file and a FIFO of another user in the same folder"
+  su -s /bin/sh nobody -c "printf planted > '$work/sticky/f'; mkfifo '$work/sticky/p'"
+  for name in f p; do
+    status=0
+    "$build/cutcel" walk.pcc "sticky/$name" >/dev/null 2>err.txt || status=$?
+    echo "status $status, $name: $(stat -c '%F of %U' "sticky/$name"); $(cat err.txt)"
+  done
 fi
 
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x "$build/hueview" ]; then

@@ -8,6 +8,8 @@
 #   4. each libFuzzer target for a short, fixed number of runs;
 #   5. the page built (scripts/web.sh build) and run in headless Chromium
 #      against the normal build's programs.
+# In each suite the tests labelled `slow` (seconds of measuring, or a load
+# on every core) run after the others, one at a time.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup-debian.sh" test
@@ -46,7 +48,8 @@ build() {
 echo "== normal build"
 build build-test -DCELKIT_BENCH=ON
 log="$root/build-test/ctest.log"
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" -LE slow 2>&1 | tee "$log"
+ctest --test-dir "$root/build-test" --output-on-failure -L slow 2>&1 | tee -a "$log"
 # The setup above installs every tool the tests use (Xvfb, xdotool, PIL,
 # netpbm), so a skipped test means something is missing: not a pass.
 if grep -q "(Skipped)" "$log"; then
@@ -56,13 +59,17 @@ fi
 
 echo "== address and undefined-behaviour sanitizers"
 build build-test-asan -DCELKIT_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-test-asan" --output-on-failure -j "$jobs"
+asan_env=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1)
+env "${asan_env[@]}" ctest --test-dir "$root/build-test-asan" --output-on-failure -j "$jobs" -LE slow
+env "${asan_env[@]}" ctest --test-dir "$root/build-test-asan" --output-on-failure -L slow
 
 echo "== thread sanitizer (platform and display)"
 build build-test-tsan -DCELKIT_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir "$root/build-test-tsan" --output-on-failure -j "$jobs" -L 'platform|display'
+tsan_env=(TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1)
+env "${tsan_env[@]}" ctest --test-dir "$root/build-test-tsan" --output-on-failure -j "$jobs" \
+  -L 'platform|display' -LE slow
+env "${tsan_env[@]}" ctest --test-dir "$root/build-test-tsan" --output-on-failure \
+  -L 'platform|display' -L slow
 
 echo "== fuzzing targets (a short, fixed number of runs each)"
 "$root/scripts/fuzz.sh" -runs=20000

@@ -47,7 +47,7 @@ fetch_sources() {
 build() {
   fetch_sources
   echo "== building the page"
-  emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCELKIT_WEB_SOURCES="$sources" \
+  emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel -DCELKIT_WEB_SOURCES="$sources" \
     ${CELKIT_WERROR:+-DCELKIT_WERROR=ON} >/dev/null
   cmake --build "$out" -j "$(nproc)"
 }

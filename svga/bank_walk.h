@@ -44,15 +44,16 @@ inline std::int32_t bank_start_column(std::int32_t b)
 // The bank selections are those of the original library's transfers; after a
 // row that starts in the last 640 bytes of a bank the next bank is selected
 // even when that row was the last.  A height below 1 copies no row but
-// still selects the first bank, as the original's walk did; a width below 1
-// (outside every caller's contract) walks nothing.
+// still selects the first bank, as the original's walk did.  A width of 0
+// hands on no bytes but selects the banks its rows pass, as the fill's walk
+// does; a negative width (outside every caller's contract) walks nothing.
 template <typename Op>
 void walk_rows(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
     std::int16_t first_bank, std::size_t stride, Op&& op)
 {
     constexpr std::int32_t bank_bytes = pc::kBankBytes;
     constexpr std::int32_t row_bytes = pc::kScreenWidth;
-    if (width < 1) {
+    if (width < 0) {
         return; // nothing to walk (outside the callers' contract)
     }
     std::uint8_t* window = nullptr; // the window after the last selection

@@ -57,6 +57,14 @@ ConvertResult::ConvertResult(std::string file_name, std::string why)
 {
 }
 
+ConvertResult checked(std::string file, const celkit::Result& result)
+{
+    if (result.ok()) {
+        return {};
+    }
+    return {std::move(file), result.why()};
+}
+
 std::vector<std::string> pcx_warnings(const PcxReport& report, PcxUse use)
 {
     std::vector<std::string> found;
@@ -90,7 +98,7 @@ std::vector<std::string> pcx_warnings(const PcxReport& report, PcxUse use)
     return found;
 }
 
-std::string cutout_fault(const PcxReport& report)
+celkit::Result cutout_fault(const PcxReport& report)
 {
     if (report.status != PcxStatus::decoded) {
         return describe(report);
@@ -98,10 +106,12 @@ std::string cutout_fault(const PcxReport& report)
     const auto width = static_cast<int16_t>(report.width);
     const auto height = static_cast<int16_t>(report.height);
     if (width < 0) {
-        return negative_size("width", width, "xmin", report.xmin, "xmax", report.xmax);
+        return celkit::Result::failure(
+            negative_size("width", width, "xmin", report.xmin, "xmax", report.xmax));
     }
     if (height < 0) {
-        return negative_size("height", height, "ymin", report.ymin, "ymax", report.ymax);
+        return celkit::Result::failure(
+            negative_size("height", height, "ymin", report.ymin, "ymax", report.ymax));
     }
     char text[160] = {};
     const std::uint32_t pixels
@@ -109,13 +119,13 @@ std::string cutout_fault(const PcxReport& report)
     if (pixels > kPictureBufferBytes) {
         std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", width, height,
             pixels, kPictureBufferBytes);
-        return text;
+        return celkit::Result::failure(text);
     }
     if (report.pixel_bytes < pixels) {
         std::snprintf(text, sizeof text,
             "data decodes to %u pixels, fewer than the %u of its %d x %d size", report.pixel_bytes,
             pixels, width, height);
-        return text;
+        return celkit::Result::failure(text);
     }
     return {};
 }
@@ -124,9 +134,9 @@ ConvertResult load_cutout(const char* pccname, uchar* buff, uchar* pal)
 {
     PcxReport report;
     PcxToMem2(pccname, buff, pal, &report);
-    std::string fault = cutout_fault(report);
-    if (!fault.empty()) {
-        return {pccname, std::move(fault)};
+    const celkit::Result usable = cutout_fault(report);
+    if (!usable.ok()) {
+        return checked(pccname, usable);
     }
     warn_all(pccname, report, PcxUse::sprite);
     return {};
@@ -161,7 +171,7 @@ ConvertResult HueGrab(const char* pcxname, const char* palname)
     uchar pal[kPaletteBytes];
     PcxReport report;
     if (PcxPalette(pcxname, pal, &report) < 0) {
-        return {pcxname, describe(report)};
+        return {pcxname, describe(report).why()};
     }
     warn_all(pcxname, report, PcxUse::palette);
     return write_output(palname, [&](OutFile& out) { return out.write(pal, kPaletteBytes); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "common/pixcore.h"
 
 class OutFile;
@@ -29,6 +30,10 @@ private:
     bool failed_ = false;
 };
 
+// `result` as a conversion's: a success stays one, a failure becomes the
+// failure of `file` with its message.
+ConvertResult checked(std::string file, const celkit::Result& result);
+
 // What a decoded file is used for, which decides what is worth a warning.
 enum class PcxUse {
     sprite, // its pixels become a sprite or frame record
@@ -45,9 +50,9 @@ std::vector<std::string> pcx_warnings(const PcxReport& report, PcxUse use);
 
 // What keeps a decoded cutout from becoming a sprite or frame record: a
 // refused file, a negative width or height (xmax below xmin), a width x
-// height above 65535, or fewer decoded pixels than width x height.  Empty
-// when it can be used.  Sizes of 0 are a valid empty picture.
-std::string cutout_fault(const PcxReport& report);
+// height above 65535, or fewer decoded pixels than width x height.  A
+// success when it can be used.  Sizes of 0 are a valid empty picture.
+celkit::Result cutout_fault(const PcxReport& report);
 
 // Decodes the cutout `pccname` with PcxToMem2 into `buff` (65535 bytes) and
 // `pal` (768 bytes) and tests it with cutout_fault.  On success the record's

@@ -15,9 +15,6 @@ const std::int16_t sx[5] = {0, 256, 512, 128, 384};
 
 namespace {
 
-constexpr std::int32_t kBank = 65536;
-constexpr std::int32_t kRow = 640;
-
 // Collects the row parts of a walk and hands adjacent ones on as one move:
 // full-width rows lie end to end in a bank, and the banks end to end in the
 // emulated video memory, so a whole screen becomes a single block move.  A
@@ -59,9 +56,9 @@ private:
     std::int32_t count_ = 0;
 };
 
-// The banked row walk of the three copies, on the active page, with the row
-// parts that lie end to end handed to op(window_byte, buffer_index, count)
-// as one.  The bank selections are the walk's own, part for part.
+// The banked row walk of the copies and the fill, on the active page, with
+// the row parts that lie end to end handed to op(window_byte, buffer_index,
+// count) as one.  The bank selections are the walk's own, part for part.
 template <typename Op>
 void walk_rows(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, Op op)
 {
@@ -70,6 +67,16 @@ void walk_rows(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t 
         [&spans](std::uint8_t* window, std::size_t at, std::int32_t count) {
             spans.add(window, at, count);
         });
+}
+
+// The walk of the three copies: a width below 1 copies nothing and selects
+// no bank.
+template <typename Op>
+void copy_rows(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, Op op)
+{
+    if (xsize >= 1) {
+        walk_rows(x, y, xsize, ysize, op);
+    }
 }
 
 } // namespace
@@ -105,7 +112,7 @@ void XorPut(std::uint8_t* dest, std::uint8_t color, std::int16_t length)
 void PutSprite_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
     const std::uint8_t* buff)
 {
-    walk_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
+    copy_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
         // A joined span may exceed SpritePut's 16-bit length: go in pieces.
         constexpr std::int32_t kPiece = 32752;
         for (std::int32_t done = 0; done < count; done += kPiece) {
@@ -119,7 +126,7 @@ void PutSprite_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int
 void PutImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize,
     const std::uint8_t* buff)
 {
-    walk_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
+    copy_rows(x, y, xsize, ysize, [buff](std::uint8_t* window, std::size_t at, std::int32_t count) {
         std::memcpy(window, buff + at, static_cast<std::size_t>(count));
     });
 }
@@ -127,7 +134,7 @@ void PutImage_Fast(std::int16_t x, std::int16_t y, std::int16_t xsize, std::int1
 void GetImage_Fast(
     std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t* buff)
 {
-    walk_rows(
+    copy_rows(
         x, y, xsize, ysize, [buff](const std::uint8_t* window, std::size_t at, std::int32_t count) {
             std::memcpy(buff + at, window, static_cast<std::size_t>(count));
         });
@@ -137,45 +144,9 @@ void BoxFill_Fast(
     std::int16_t x, std::int16_t y, std::int16_t xsize, std::int16_t ysize, std::uint8_t color)
 {
     if (xsize < 0 || ysize < 1) {
-        return; // outside the callers' contract: fill nothing
+        return; // outside the callers' contract: fill nothing, select no bank
     }
-    auto fill = [color](std::uint8_t* window, std::size_t, std::int32_t count) {
+    walk_rows(x, y, xsize, ysize, [color](std::uint8_t* window, std::size_t, std::int32_t count) {
         std::memset(window, color, static_cast<std::size_t>(count));
-    };
-    Spans<decltype(fill)> spans(fill);
-    std::size_t filled = 0; // bytes so far: keeps adjacent rows joinable
-    std::uint8_t* window = nullptr; // the window after the last selection
-    auto put = [&spans, &filled, &window](std::uint16_t at, std::int32_t count) {
-        spans.add(window + at, filled, count);
-        filled += static_cast<std::size_t>(count);
-    };
-    const std::uint32_t address = celkit::banked::screen_address(x, y);
-    auto row_start = static_cast<std::uint16_t>(address);
-    auto bank = static_cast<std::int16_t>(address >> 16);
-    auto select = [&window](std::int16_t page_bank) {
-        setBank(static_cast<std::int16_t>(page_bank + OverBank));
-        window = pc::window();
-    };
-    auto next_bank = [&bank, &select] {
-        bank = static_cast<std::int16_t>(bank + 1);
-        select(bank);
-    };
-    select(bank);
-    for (std::int16_t i = 0; i < ysize; ++i) {
-        std::uint16_t end_after = 0; // window offset just after the last byte filled
-        if (row_start + xsize > kBank - 1) {
-            const std::int32_t tail = row_start + xsize - kBank;
-            put(row_start, kBank - row_start);
-            next_bank();
-            put(0, tail);
-            end_after = static_cast<std::uint16_t>(tail);
-        } else {
-            put(row_start, xsize);
-            end_after = static_cast<std::uint16_t>(row_start + xsize);
-        }
-        row_start = static_cast<std::uint16_t>(row_start + kRow);
-        if (row_start < end_after) {
-            next_bank();
-        }
-    }
+    });
 }

@@ -281,12 +281,15 @@ std::size_t pcx_expand(const uchar* data, std::size_t data_bytes, uchar* out, st
     return expander.written();
 }
 
-std::string describe(const PcxReport& report)
+namespace {
+
+// The words of describe for a report that did not decode.
+std::string refusal_text(const PcxReport& report)
 {
     char text[160] = {};
     switch (report.status) {
     case PcxStatus::decoded:
-        return {};
+        break;
     case PcxStatus::cannot_open:
         return !report.reason.empty()
             ? report.reason
@@ -313,4 +316,14 @@ std::string describe(const PcxReport& report)
             : std::string("cannot read: the file ended early");
     }
     return "unknown decoder status";
+}
+
+} // namespace
+
+celkit::Result describe(const PcxReport& report)
+{
+    if (report.status == PcxStatus::decoded) {
+        return {};
+    }
+    return celkit::Result::failure(refusal_text(report));
 }

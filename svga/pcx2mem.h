@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "common/pixcore.h"
 
 // Size of the cutout last decoded by PcxToMem2; 0 at program start.
@@ -82,9 +83,10 @@ int16_t PcxToMem2(const char* pcxname, uchar* buf, uchar* palette, PcxReport* re
 // nothing but the palette.  Returns 1 or -1; `report`'s pixel_bytes stays 0.
 int16_t PcxPalette(const char* pcxname, uchar* palette, PcxReport* report = nullptr);
 
-// What went wrong in `report`, as a phrase quoting the value found ("not a
-// PCX file: first byte is 0x41, not 0x0A"); empty when it decoded.
-std::string describe(const PcxReport& report);
+// What went wrong in `report`: a failure whose message is a phrase quoting
+// the value found ("not a PCX file: first byte is 0x41, not 0x0A"); a
+// success when it decoded.
+celkit::Result describe(const PcxReport& report);
 
 // Expands run-length coded `data` (`data_bytes` long) into `out`, writing at
 // most `out_bytes` bytes; returns how many were written.  A run byte that is

@@ -20,23 +20,20 @@ std::string where(int frame, std::uint64_t offset)
 }
 
 // Reads the sprite record (sizes, then pixels) at `offset` into `picture`
-// and moves `offset` past it; empty, or what is wrong with the record.
+// and moves `offset` past it; fails saying what is wrong with the record.
 // `frame` is its index in an animation, or -1 for a sprite file.
-std::string read_record(const InFile& file, int frame, std::uint64_t& offset, Picture& picture)
+celkit::Result read_record(const InFile& file, int frame, std::uint64_t& offset, Picture& picture)
 {
     SpriteSizes sizes;
-    std::string fault = read_sprite_sizes(file, offset, sizes);
-    if (fault.empty()) {
-        fault = sprite_size_fault(sizes, kPictureBufferBytes);
-    }
-    if (fault.empty()) {
+    celkit::Result fault = read_held_sizes(file, offset, kPictureBufferBytes, sizes);
+    if (fault.ok()) {
         picture.xsize = sizes.xsize;
         picture.ysize = sizes.ysize;
         picture.pixels.resize(sizes.bytes());
         fault = read_sprite_pixels(file, offset + kRecordHeaderBytes, sizes, picture.pixels.data());
     }
-    if (!fault.empty()) {
-        return where(frame, offset) + fault;
+    if (!fault.ok()) {
+        return fault.prefixed(where(frame, offset));
     }
     offset += kRecordHeaderBytes + sizes.bytes();
     return {};
@@ -60,14 +57,6 @@ ConvertResult write_records(const char* name, bool counted, const std::vector<Pi
 
 } // namespace
 
-ConvertResult checked(std::string file, std::string fault)
-{
-    if (fault.empty()) {
-        return {};
-    }
-    return {std::move(file), std::move(fault)};
-}
-
 ConvertResult read_sprite_file(const char* sprname, Picture& picture)
 {
     const InFile file(sprname);
@@ -86,17 +75,17 @@ ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& fra
         return {aniname, file.error()};
     }
     int16_t count = 0;
-    const std::string count_fault = read_le16(file, 0, "its frame count", count);
-    if (!count_fault.empty()) {
-        return {aniname, count_fault};
+    const celkit::Result counted = read_le16(file, 0, "its frame count", count);
+    if (!counted.ok()) {
+        return checked(aniname, counted);
     }
     frames.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     std::uint64_t offset = 2;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        std::string fault = read_record(file, static_cast<int>(i), offset, frames[i]);
-        if (!fault.empty()) {
+        const celkit::Result read = read_record(file, static_cast<int>(i), offset, frames[i]);
+        if (!read.ok()) {
             frames.clear();
-            return {aniname, fault};
+            return checked(aniname, read);
         }
     }
     return {};

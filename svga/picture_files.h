@@ -21,9 +21,6 @@ struct Picture {
     std::vector<uchar> pixels; // xsize x ysize, row after row
 };
 
-// A success when `fault` is empty, else the failure of `file` it tells.
-ConvertResult checked(std::string file, std::string fault);
-
 // Reads the sprite file `sprname`: its sizes and every pixel they promise.
 // Refuses a negative size, more than 65535 pixels, and a file that ends
 // before its last pixel.

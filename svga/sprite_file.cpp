@@ -6,34 +6,34 @@
 
 #include "fileio/infile.h"
 
-std::string read_le16(
+celkit::Result read_le16(
     const InFile& file, std::uint64_t offset, const char* what, std::int16_t& value)
 {
     unsigned char bytes[2] = {};
     const long got = file.read_at(bytes, sizeof bytes, offset);
     if (got < 0) {
-        return file.error();
+        return celkit::Result::failure(file.error());
     }
     if (got < 2) {
         char text[160] = {};
         std::snprintf(text, sizeof text, "ends at byte %llu, before %s",
             static_cast<unsigned long long>(offset) + static_cast<unsigned long long>(got), what);
-        return text;
+        return celkit::Result::failure(text);
     }
     value = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
     return {};
 }
 
-std::string read_sprite_sizes(const InFile& file, std::uint64_t offset, SpriteSizes& sizes)
+celkit::Result read_sprite_sizes(const InFile& file, std::uint64_t offset, SpriteSizes& sizes)
 {
-    std::string fault = read_le16(file, offset, "its width", sizes.xsize);
-    if (fault.empty()) {
-        fault = read_le16(file, offset + 2, "its height", sizes.ysize);
+    celkit::Result width = read_le16(file, offset, "its width", sizes.xsize);
+    if (!width.ok()) {
+        return width;
     }
-    return fault;
+    return read_le16(file, offset + 2, "its height", sizes.ysize);
 }
 
-std::string sprite_size_fault(SpriteSizes sizes, std::uint32_t most_bytes)
+celkit::Result sprite_size_fault(SpriteSizes sizes, std::uint32_t most_bytes)
 {
     if (sprite_sizes_fit(sizes, most_bytes)) {
         return {};
@@ -46,7 +46,17 @@ std::string sprite_size_fault(SpriteSizes sizes, std::uint32_t most_bytes)
         std::snprintf(text, sizeof text, "%d x %d is %u pixels, more than %u", sizes.xsize,
             sizes.ysize, sizes.bytes(), most_bytes);
     }
-    return text;
+    return celkit::Result::failure(text);
+}
+
+celkit::Result read_held_sizes(
+    const InFile& file, std::uint64_t offset, std::uint32_t most_bytes, SpriteSizes& sizes)
+{
+    celkit::Result read = read_sprite_sizes(file, offset, sizes);
+    if (!read.ok()) {
+        return read;
+    }
+    return sprite_size_fault(sizes, most_bytes);
 }
 
 std::string missing_pixels_text(std::uint32_t missing, SpriteSizes sizes)
@@ -58,15 +68,16 @@ std::string missing_pixels_text(std::uint32_t missing, SpriteSizes sizes)
     return text;
 }
 
-std::string read_sprite_pixels(
+celkit::Result read_sprite_pixels(
     const InFile& file, std::uint64_t offset, SpriteSizes sizes, std::uint8_t* pixels)
 {
     const long got = file.read_at(pixels, sizes.bytes(), offset);
     if (got < 0) {
-        return file.error();
+        return celkit::Result::failure(file.error());
     }
     if (static_cast<std::uint32_t>(got) < sizes.bytes()) {
-        return missing_pixels_text(sizes.bytes() - static_cast<std::uint32_t>(got), sizes);
+        return celkit::Result::failure(
+            missing_pixels_text(sizes.bytes() - static_cast<std::uint32_t>(got), sizes));
     }
     return {};
 }

@@ -166,12 +166,6 @@ const char* FrameNames::operator()(int index)
     return name_.data();
 }
 
-std::string frame_name(const char* prefix, int index, const char* extension)
-{
-    FrameNames names(prefix, extension);
-    return names(index);
-}
-
 bool parse_number(const char* text, long low, long high, long& value)
 {
     long read = 0;

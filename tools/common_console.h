@@ -53,12 +53,9 @@ CountArgument read_count(const char* text);
 // nothing.
 std::optional<std::int16_t> frame_count(const char* program, const char* text);
 
-// The name of frame `index` of a numbered series: prefix, the index in
-// decimal without leading zeros, then `extension`.
-std::string frame_name(const char* prefix, int index, const char* extension);
-
-// The names of one numbered series (as frame_name), built in one buffer that
-// serves every frame.
+// The names of one numbered series: prefix, the index in decimal without
+// leading zeros, then the extension; built in one buffer that serves every
+// frame.
 class FrameNames {
 public:
     FrameNames(const char* prefix, const char* extension);

@@ -28,9 +28,9 @@ ConvertResult link_frames(const char* prefix, int16_t count, OutFile& out, const
 {
     const std::unique_ptr<uchar[]> buff(new uchar[kPictureBufferBytes]);
     uchar pal[kPaletteBytes];
+    FrameNames names(prefix, ".pcc");
     for (int16_t i = 0; i < count; ++i) {
-        const std::string pccname = frame_name(prefix, i, ".pcc");
-        ConvertResult loaded = load_cutout(pccname.c_str(), buff.get(), pal);
+        ConvertResult loaded = load_cutout(names(i), buff.get(), pal);
         if (!loaded.ok()) {
             return loaded;
         }

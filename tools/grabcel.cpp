@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "common/kbc.h"
 #include "common/pcx.h"
 #include "fileio/outfile.h"
@@ -26,7 +27,9 @@ std::int16_t Box_Ysize = 50;
 namespace {
 
 constexpr std::int16_t kStripRows = 16;
-constexpr std::size_t kStripBytes = 640 * 16;
+constexpr auto kStripBytes = static_cast<std::size_t>(pc::kScreenWidth * kStripRows);
+constexpr int kStrips = pc::kScreenHeight / kStripRows;
+static_assert(kStrips == kConsoleRows, "one strip per console text row");
 constexpr std::uint8_t kBoxColour = 255;
 constexpr std::int32_t kMostSpritePixels = 65535;
 constexpr const char* kPressAnyKey = "Press Any Key";
@@ -44,6 +47,42 @@ void box_xor()
 {
     Box_Xor(Cursor_X, Cursor_Y, Box_Xsize, Box_Ysize, kBoxColour);
 }
+
+// The screen under the dialogue, one strip of 16 rows (a console text row)
+// after the other.  The dialogue asks in the top strip, but the console may
+// write further down: a message longer than the row goes on in the next,
+// an Enter on an empty answer moves the typing down a row, and Enter on the
+// last row scrolls the whole picture up.  So every strip is kept, and all
+// of them go back when the dialogue ends.
+class ScreenUnderDialogue {
+public:
+    ScreenUnderDialogue()
+    {
+        for (int row = 0; row < kStrips; ++row) {
+            GetImage_Fast(0, strip_top(row), pc::kScreenWidth, kStripRows, strip(row));
+        }
+    }
+    ScreenUnderDialogue(const ScreenUnderDialogue&) = delete;
+    ScreenUnderDialogue& operator=(const ScreenUnderDialogue&) = delete;
+
+    // Puts every strip back as it was.
+    void restore()
+    {
+        for (int row = 0; row < kStrips; ++row) {
+            PutImage_Fast(0, strip_top(row), pc::kScreenWidth, kStripRows, strip(row));
+        }
+    }
+
+private:
+    static std::int16_t strip_top(int row) { return static_cast<std::int16_t>(row * kStripRows); }
+    std::uint8_t* strip(int row)
+    {
+        return bytes_.get() + static_cast<std::size_t>(row) * kStripBytes;
+    }
+
+    std::unique_ptr<std::uint8_t[]> bytes_
+        = std::make_unique<std::uint8_t[]>(kStripBytes * kStrips);
+};
 
 // One arrow test: when `arrow` is set, adds `step` to `value` in 16-bit
 // arithmetic and clears the flag.
@@ -88,74 +127,73 @@ std::string top_row_text(
     return before + shown + after + " " + kPressAnyKey;
 }
 
+// Clears the top text row and writes `text` at its start.
+void show_top_row(const char* text)
+{
+    BoxFill_Fast(0, 0, pc::kScreenWidth, kStripRows, 0);
+    gotoxy(1, 1);
+    rtl::printf("%s", text);
+}
+
 // Shows `text` in the cleared top row and waits for one key.
 void tell_and_wait(const std::string& text)
 {
-    BoxFill_Fast(0, 0, 640, kStripRows, 0);
-    gotoxy(1, 1);
-    rtl::printf("%s", text.c_str());
+    show_top_row(text.c_str());
     getch();
 }
 
-// Why the box cannot be saved, or empty when it can.
-std::string box_refusal()
+// Whether the box can be saved; if not, why.
+celkit::Result box_refusal()
 {
     const std::string size = std::to_string(Box_Xsize) + " x " + std::to_string(Box_Ysize);
     if (Box_Xsize < 0 || Box_Ysize < 0) {
-        return "Box " + size + ": a negative size cannot be saved.";
+        return celkit::Result::failure("Box " + size + ": a negative size cannot be saved.");
     }
     const std::int32_t pixels = std::int32_t {Box_Xsize} * Box_Ysize;
     if (pixels > kMostSpritePixels) {
-        return "Box " + size + " = " + std::to_string(pixels)
-            + " pixels: a sprite holds at most 65535.";
+        return celkit::Result::failure("Box " + size + " = " + std::to_string(pixels)
+            + " pixels: a sprite holds at most 65535.");
     }
     return {};
 }
 
 // Writes the sprite file `name`: beside it first, renamed into place when
-// complete.  Empty on success, else why it failed.
-std::string save_sprite(const std::string& name, const std::uint8_t* pixels)
+// complete.  Fails saying why.
+celkit::Result save_sprite(const std::string& name, const std::uint8_t* pixels)
 {
     OutFile out;
     if (out.open(name) && write_sprite_record(out, Box_Xsize, Box_Ysize, pixels) && out.commit()) {
         return {};
     }
-    return out.error();
+    return celkit::Result::failure(out.error());
 }
 
 // Asks for a name and saves the box's pixels under it with ".spr" added.
 void ask_and_save(const std::uint8_t* pixels)
 {
-    BoxFill_Fast(0, 0, 640, kStripRows, 0);
-    gotoxy(1, 1);
-    rtl::printf("%s", kNamePrompt);
+    show_top_row(kNamePrompt);
     char name[kNameFieldBytes] = {};
     if (rtl::scanf("%71s", name) != 1) {
         return; // the console input ended: nothing is written
     }
     std::strcat(name, ".spr");
-    const std::string error = save_sprite(name, pixels);
-    if (!error.empty()) {
-        std::fprintf(stderr, "grabcel: %s: %s\n", name, error.c_str());
-        tell_and_wait(top_row_text("Cannot save ", name, ": " + error + "."));
+    const celkit::Result saved = save_sprite(name, pixels);
+    if (!saved.ok()) {
+        std::fprintf(stderr, "grabcel: %s: %s\n", name, saved.why().c_str());
+        tell_and_wait(top_row_text("Cannot save ", name, ": " + saved.why() + "."));
         return;
     }
-    BoxFill_Fast(0, 0, 640, kStripRows, 0);
-    gotoxy(1, 1);
-    rtl::printf("Success !! Press Any Key");
-    getch();
+    tell_and_wait("Success !! Press Any Key");
 }
 
 // The dialogue's console part, with the top rows saved and cleared.
 void converse(const std::uint8_t* pixels)
 {
-    if (const std::string refusal = box_refusal(); !refusal.empty()) {
-        tell_and_wait(refusal + " " + kPressAnyKey);
+    if (const celkit::Result refusal = box_refusal(); !refusal.ok()) {
+        tell_and_wait(refusal.why() + " " + kPressAnyKey);
         return;
     }
-    BoxFill_Fast(0, 0, 640, kStripRows, 0);
-    gotoxy(1, 1);
-    rtl::printf("%s", kAnswerPrompt);
+    show_top_row(kAnswerPrompt);
     char answer[kAnswerChars + 1] = {};
     if (rtl::scanf("%69s", answer) == 1 && (answer[0] == 'y' || answer[0] == 'Y')) {
         ask_and_save(pixels);
@@ -185,8 +223,7 @@ void grabcel_turn()
 
 void GrabCel()
 {
-    const auto strip = std::make_unique<std::uint8_t[]>(kStripBytes);
-    const bool savable = box_refusal().empty();
+    const bool savable = box_refusal().ok();
     const std::size_t pixels_bytes
         = savable ? static_cast<std::size_t>(std::int32_t {Box_Xsize} * Box_Ysize) : 0;
     const auto pixels = std::make_unique<std::uint8_t[]>(pixels_bytes > 0 ? pixels_bytes : 1);
@@ -195,9 +232,9 @@ void GrabCel()
         GetImage_Fast(Cursor_X, Cursor_Y, Box_Xsize, Box_Ysize, pixels.get());
     }
     kbc::clear_new_int9();
-    GetImage_Fast(0, 0, 640, kStripRows, strip.get());
+    ScreenUnderDialogue screen;
     converse(pixels.get());
-    PutImage_Fast(0, 0, 640, kStripRows, strip.get());
+    screen.restore();
     box_xor();
     kbc::set_new_int9();
 }

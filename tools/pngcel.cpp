@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/result.h"
 #include "fileio/infile.h"
 #include "fileio/pngio.h"
 #include "svga/extsvga_error.h"
@@ -60,13 +61,13 @@ void warn_of_transparency(const std::string& name, const PngPicture& picture)
     }
 }
 
-// Why a picture `width` x `height` cannot be a sprite or frame; empty when
-// it can.  (Its pixel count is held to 65535 by the PNG limit already.)
-std::string side_fault(std::uint32_t width, std::uint32_t height)
+// Why a picture `width` x `height` cannot be a sprite or frame; a success
+// when it can.  (Its pixel count is held to 65535 by the PNG limit already.)
+celkit::Result side_fault(std::uint32_t width, std::uint32_t height)
 {
     if (width > kMaxSide || height > kMaxSide) {
-        return std::to_string(width) + " x " + std::to_string(height)
-            + ": a sprite's width and height are at most 32767";
+        return celkit::Result::failure(std::to_string(width) + " x " + std::to_string(height)
+            + ": a sprite's width and height are at most 32767");
     }
     return {};
 }
@@ -193,15 +194,15 @@ ConvertResult numbered_names(const std::string& prefix, std::vector<NumberedName
 }
 
 // Why `frame` (read from `name`) cannot join an animation whose first frame
-// `first` came from `first_name`; empty when it has the same size.
-std::string size_fault(const Picture& frame, const Picture& first, const std::string& first_name)
+// `first` came from `first_name`; a success when it has the same size.
+celkit::Result size_fault(const Picture& frame, const Picture& first, const std::string& first_name)
 {
     if (frame.xsize == first.xsize && frame.ysize == first.ysize) {
         return {};
     }
-    return "is " + std::to_string(frame.xsize) + " x " + std::to_string(frame.ysize) + ", but "
-        + first_name + " is " + std::to_string(first.xsize) + " x " + std::to_string(first.ysize)
-        + ": the frames differ in size";
+    return celkit::Result::failure("is " + std::to_string(frame.xsize) + " x "
+        + std::to_string(frame.ysize) + ", but " + first_name + " is " + std::to_string(first.xsize)
+        + " x " + std::to_string(first.ysize) + ": the frames differ in size");
 }
 
 // "(r, g, b)" of the 8-bit colour `c`.
@@ -266,30 +267,32 @@ ConvertResult numbered_to_animation(char** args, int)
     return result;
 }
 
-// The frame size and count arguments of a sheet of `picture`'s size; empty,
-// or what is wrong with them.
-std::string sheet_grid(
+// The frame size and count arguments of a sheet of `picture`'s size; fails
+// saying what is wrong with them.
+celkit::Result sheet_grid(
     const PngPicture& picture, char** args, int count, long& width, long& height, long& frames)
 {
     if (!parse_number(args[2], 1, kMaxSide, width) || !parse_number(args[3], 1, kMaxSide, height)) {
-        return std::string("frame size ") + args[2] + " x " + args[3]
-            + ": not two numbers from 1 to 32767";
+        return celkit::Result::failure(std::string("frame size ") + args[2] + " x " + args[3]
+            + ": not two numbers from 1 to 32767");
     }
     if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height)
         > kPictureBufferBytes) {
-        return "frame size " + std::to_string(width) + " x " + std::to_string(height) + " is "
-            + std::to_string(width * height) + " pixels, more than 65535";
+        return celkit::Result::failure("frame size " + std::to_string(width) + " x "
+            + std::to_string(height) + " is " + std::to_string(width * height)
+            + " pixels, more than 65535");
     }
     if (picture.width % width != 0 || picture.height % height != 0) {
-        return "a sheet of " + std::to_string(picture.width) + " x "
+        return celkit::Result::failure("a sheet of " + std::to_string(picture.width) + " x "
             + std::to_string(picture.height) + " is not a whole number of " + std::to_string(width)
-            + " x " + std::to_string(height) + " frames";
+            + " x " + std::to_string(height) + " frames");
     }
     const long cells = static_cast<long>((picture.width / width) * (picture.height / height));
     frames = std::min(cells, kMaxFrames);
     if (count == 5 && !parse_number(args[4], 1, frames, frames)) {
-        return std::string("frame count ") + args[4] + ": not a number from 1 to the "
-            + std::to_string(std::min(cells, kMaxFrames)) + " frames the sheet holds";
+        return celkit::Result::failure(std::string("frame count ") + args[4]
+            + ": not a number from 1 to the " + std::to_string(std::min(cells, kMaxFrames))
+            + " frames the sheet holds");
     }
     return {};
 }

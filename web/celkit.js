@@ -176,6 +176,7 @@ const celkit = (() => {
         written,
       };
       this.result = result;
+      if (Object.keys(written).length) notify("files", null);
       notify("end", this);
       this.resolve(result);
     }
@@ -300,9 +301,14 @@ const celkit = (() => {
         throw new Error("celkit.putFile: '" + name + "' is not a file name");
       }
       folder.set(name, bytesOf(data));
+      notify("files", null);
     },
     getFile: (name) => (folder.has(name) ? new Uint8Array(folder.get(name)) : undefined),
-    removeFile: (name) => folder.delete(name),
+    removeFile(name) {
+      const removed = folder.delete(name);
+      notify("files", null);
+      return removed;
+    },
     files: () => Array.from(folder.keys()).sort(),
 
     // Runs a program to its end: resolves with its result (see start).
@@ -366,7 +372,7 @@ const celkit = (() => {
       if (current && current.shown) draw(current);
     },
     // listener(what, run): what is "start", "screen" (the first graphics
-    // screen) or "end".
+    // screen), "end", or "files" (the folder changed; run is null).
     listen: (listener) => listeners.add(listener),
   };
 })();

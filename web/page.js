@@ -56,10 +56,7 @@
       item.textContent = name + " (" + celkit.getFile(name).length + " bytes)";
       const remove = document.createElement("button");
       remove.textContent = "remove";
-      remove.addEventListener("click", () => {
-        celkit.removeFile(name);
-        listFiles();
-      });
+      remove.addEventListener("click", () => celkit.removeFile(name));
       item.appendChild(remove);
       list.appendChild(item);
     }
@@ -67,7 +64,6 @@
 
   async function addFiles(fileList) {
     for (const file of fileList) celkit.putFile(file.name, await file.arrayBuffer());
-    listFiles();
   }
   $("pick").addEventListener("change", (e) => addFiles(e.target.files));
   const drop = $("drop");
@@ -121,6 +117,7 @@
 
   celkit.attach(canvas);
   celkit.listen((what, run) => {
+    if (what === "files") listFiles();
     if (what === "screen") canvas.focus();
     if (what === "end") {
       $("run").disabled = false;
@@ -128,7 +125,6 @@
       $("console").textContent = run.result.console;
       $("status").textContent = run.name + " ended with status " + run.result.status;
       offerDownloads(run.result.written);
-      listFiles();
     }
   });
 

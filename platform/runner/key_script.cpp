@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/result.h"
 #include "fileio/infile.h"
 
 namespace runner {
@@ -57,109 +58,150 @@ std::vector<std::string_view> words(std::string_view s)
     return out;
 }
 
-// Reads one command from `line` (its comment already cut, except for type).
-// Returns the problem, or an empty string when the line is good.
-std::string parse_line(std::string_view verb, std::string_view rest, Command& cmd)
+// One script line as the verbs' readers see it.
+struct Line {
+    std::string_view verb;
+    std::string_view rest; // after the verb, blanks and any comment kept
+    std::string_view args; // the rest without its comment and outer blanks
+    std::vector<std::string_view> argv; // the words of args
+};
+
+using celkit::Result;
+
+// The key named by the line's first word (tap, press, release, hold).
+Result read_key(const Line& line, Command& cmd)
 {
-    const std::string_view args = trim(rest.substr(0, rest.find('#')));
-    const std::vector<std::string_view> argv = words(args);
-    const auto one_argument = [&](const char* what) -> std::string {
-        if (argv.size() != 1) {
-            return quoted(verb) + " takes one " + what;
-        }
-        return {};
-    };
-    if (verb == "tap" || verb == "press" || verb == "release") {
-        cmd.op = verb == "tap" ? Op::tap : verb == "press" ? Op::press : Op::release;
-        if (std::string e = one_argument("key name"); !e.empty()) {
-            return e;
-        }
-        const auto key = pc::scan_key_for(argv[0]);
-        if (!key) {
-            return "unknown key name " + quoted(argv[0]);
-        }
-        cmd.key = *key;
-        return {};
+    const auto key = pc::scan_key_for(line.argv[0]);
+    if (!key) {
+        return Result::failure("unknown key name " + quoted(line.argv[0]));
     }
-    if (verb == "hold") {
-        cmd.op = Op::hold;
-        if (argv.size() < 2 || argv.size() > 4) {
-            return "'hold' takes a key name, milliseconds, and optionally the repeat delay "
-                   "(ms) and rate (per second)";
-        }
-        const auto key = pc::scan_key_for(argv[0]);
-        if (!key) {
-            return "unknown key name " + quoted(argv[0]);
-        }
-        cmd.key = *key;
-        long* const values[] = {&cmd.wait_ms, &cmd.repeat_delay_ms, &cmd.repeat_rate_hz};
-        const long lowest[] = {0, 0, 1};
-        for (std::size_t i = 1; i < argv.size(); ++i) {
-            const std::string_view word = argv[i];
-            const auto [end, ec]
-                = std::from_chars(word.data(), word.data() + word.size(), *values[i - 1]);
-            if (ec != std::errc {} || end != word.data() + word.size()
-                || *values[i - 1] < lowest[i - 1] || (i == 3 && *values[i - 1] > 1000)) {
-                return quoted(word) + " is not a number the hold can take";
-            }
-        }
-        return {};
+    cmd.key = *key;
+    return {};
+}
+
+// `word` as a whole decimal number into `value`; false for anything else.
+bool read_long(std::string_view word, long& value)
+{
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc {} && end == word.data() + word.size();
+}
+
+// hold KEY MS [DELAY [RATE]]: no time negative, a rate of 1 to 1000.
+Result read_hold(const Line& line, Command& cmd)
+{
+    if (Result key = read_key(line, cmd); !key.ok()) {
+        return key;
     }
-    if (verb == "type") {
-        cmd.op = Op::type;
-        std::string_view text = rest;
-        if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-            text.remove_prefix(1); // the one blank that separates verb and text
+    long* const values[] = {&cmd.wait_ms, &cmd.repeat_delay_ms, &cmd.repeat_rate_hz};
+    const long lowest[] = {0, 0, 1};
+    for (std::size_t i = 1; i < line.argv.size(); ++i) {
+        const std::string_view word = line.argv[i];
+        if (!read_long(word, *values[i - 1]) || *values[i - 1] < lowest[i - 1]
+            || (i == 3 && *values[i - 1] > 1000)) {
+            return Result::failure(quoted(word) + " is not a number the hold can take");
         }
-        while (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-        }
-        for (char c : text) {
-            if (!pc::key_for_char(c)) {
-                return "no key types the character " + quoted(std::string_view(&c, 1));
-            }
-        }
-        cmd.text = std::string(text);
-        return {};
     }
-    if (verb == "send") {
-        cmd.op = Op::send;
-        if (argv.empty()) {
-            return "'send' needs at least one byte (0xNN)";
-        }
-        for (std::string_view word : argv) {
-            const bool hex = word.size() > 2 && word.size() <= 4
-                && (word.substr(0, 2) == "0x" || word.substr(0, 2) == "0X");
-            unsigned value = 0;
-            const char* const last = word.data() + word.size();
-            if (!hex || std::from_chars(word.data() + 2, last, value, 16).ptr != last) {
-                return quoted(word) + " is not a byte written 0xNN";
-            }
-            cmd.bytes.push_back(static_cast<std::uint8_t>(value));
-        }
-        return {};
+    return {};
+}
+
+// type TEXT: the whole rest of the line after one blank, comment included,
+// without the carriage returns at its end.
+Result read_type(const Line& line, Command& cmd)
+{
+    std::string_view text = line.rest;
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1); // the one blank that separates verb and text
     }
-    if (verb == "wait") {
-        cmd.op = Op::wait;
-        if (std::string e = one_argument("number of milliseconds"); !e.empty()) {
-            return e;
-        }
-        const auto [end, ec]
-            = std::from_chars(argv[0].data(), argv[0].data() + argv[0].size(), cmd.wait_ms);
-        if (ec != std::errc {} || end != argv[0].data() + argv[0].size() || cmd.wait_ms < 0) {
-            return quoted(argv[0]) + " is not a number of milliseconds";
-        }
-        return {};
+    while (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
     }
-    if (verb == "shot" || verb == "dump") {
-        cmd.op = verb == "shot" ? Op::shot : Op::dump;
-        if (args.empty()) {
-            return quoted(verb) + " needs a file name";
+    for (char c : text) {
+        if (!pc::key_for_char(c)) {
+            return Result::failure("no key types the character " + quoted(std::string_view(&c, 1)));
         }
-        cmd.text = std::string(args);
-        return {};
     }
-    return "unknown command " + quoted(verb);
+    cmd.text = std::string(text);
+    return {};
+}
+
+// send 0xNN ...: every word two hex digits or one after "0x" or "0X".
+Result read_send(const Line& line, Command& cmd)
+{
+    for (std::string_view word : line.argv) {
+        const bool hex = word.size() > 2 && word.size() <= 4
+            && (word.substr(0, 2) == "0x" || word.substr(0, 2) == "0X");
+        unsigned value = 0;
+        const char* const last = word.data() + word.size();
+        if (!hex || std::from_chars(word.data() + 2, last, value, 16).ptr != last) {
+            return Result::failure(quoted(word) + " is not a byte written 0xNN");
+        }
+        cmd.bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return {};
+}
+
+// wait MS: not negative.
+Result read_wait(const Line& line, Command& cmd)
+{
+    if (!read_long(line.argv[0], cmd.wait_ms) || cmd.wait_ms < 0) {
+        return Result::failure(quoted(line.argv[0]) + " is not a number of milliseconds");
+    }
+    return {};
+}
+
+// shot FILE, dump FILE: the file is all the arguments, inner blanks kept.
+Result read_file(const Line& line, Command& cmd)
+{
+    cmd.text = std::string(line.args);
+    return {};
+}
+
+constexpr std::size_t kAnyWords = static_cast<std::size_t>(-1);
+
+// One verb of the script: its name, the command it makes, how many words
+// may follow it (the refusal of any other count is the quoted verb, then
+// `arity`), and the reader of the rest.
+struct Verb {
+    std::string_view name;
+    Op op = Op::wait;
+    std::size_t min_words = 0;
+    std::size_t max_words = 0;
+    const char* arity = "";
+    Result (*read)(const Line& line, Command& cmd) = nullptr;
+};
+
+constexpr Verb kVerbs[] = {
+    {"tap", Op::tap, 1, 1, " takes one key name", read_key},
+    {"press", Op::press, 1, 1, " takes one key name", read_key},
+    {"release", Op::release, 1, 1, " takes one key name", read_key},
+    {"hold", Op::hold, 2, 4,
+        " takes a key name, milliseconds, and optionally the repeat delay (ms) and rate (per "
+        "second)",
+        read_hold},
+    {"type", Op::type, 0, kAnyWords, "", read_type},
+    {"send", Op::send, 1, kAnyWords, " needs at least one byte (0xNN)", read_send},
+    {"wait", Op::wait, 1, 1, " takes one number of milliseconds", read_wait},
+    {"shot", Op::shot, 1, kAnyWords, " needs a file name", read_file},
+    {"dump", Op::dump, 1, kAnyWords, " needs a file name", read_file},
+};
+
+// Reads one command: `verb`, then `rest`, the line after it (its comment
+// not cut, as type takes it).  Fails saying what is wrong with the line.
+Result parse_line(std::string_view verb, std::string_view rest, Command& cmd)
+{
+    for (const Verb& v : kVerbs) {
+        if (v.name != verb) {
+            continue;
+        }
+        Line line {verb, rest, trim(rest.substr(0, rest.find('#'))), {}};
+        line.argv = words(line.args);
+        cmd.op = v.op;
+        if (line.argv.size() < v.min_words || line.argv.size() > v.max_words) {
+            return Result::failure(quoted(verb) + v.arity);
+        }
+        return v.read(line, cmd);
+    }
+    return Result::failure("unknown command " + quoted(verb));
 }
 
 } // namespace
@@ -189,9 +231,9 @@ bool parse_script(const std::string& name, const std::string& text, std::vector<
         std::string_view rest = std::string_view(raw).substr(raw.find(verb) + verb.size());
         Command cmd;
         cmd.line = number;
-        if (std::string problem = parse_line(verb, rest, cmd); !problem.empty()) {
-            error = name + ":" + std::to_string(number) + ": " + problem + " (line: " + quoted(line)
-                + ")";
+        if (const celkit::Result read = parse_line(verb, rest, cmd); !read.ok()) {
+            error = name + ":" + std::to_string(number) + ": " + read.why()
+                + " (line: " + quoted(line) + ")";
             return false;
         }
         commands.push_back(std::move(cmd));

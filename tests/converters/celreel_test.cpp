@@ -2,7 +2,7 @@
 // missing sprite, and the refused sprite files.
 #include "tests/converters/converter_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const std::string kBanner
@@ -145,4 +145,4 @@ TEST_F(Celreel, OutputThatCannotBeWritten)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

@@ -2,18 +2,18 @@
 
 #include "tests/support/paths.h"
 
-namespace convtest {
+namespace celkit::test {
 
-testsupport::ProcessResult ConverterTest::run(const std::string& program,
-    const std::vector<std::string>& args, testsupport::ProcessOptions options)
+ProcessResult ConverterTest::run(
+    const std::string& program, const std::vector<std::string>& args, ProcessOptions options)
 {
     options.cwd = dir.path();
-    return testsupport::run_process(testsupport::program_path(program), args, options);
+    return run_process(program_path(program), args, options);
 }
 
 void ConverterTest::put(const std::string& name, const Bytes& bytes)
 {
-    testsupport::write_bytes(dir / name, bytes);
+    write_bytes(dir / name, bytes);
 }
 
 void ConverterTest::put_picture(const std::string& name, const PcxPicture& picture)
@@ -23,7 +23,7 @@ void ConverterTest::put_picture(const std::string& name, const PcxPicture& pictu
 
 Bytes ConverterTest::get(const std::string& name) const
 {
-    return testsupport::read_bytes(dir / name);
+    return read_bytes(dir / name);
 }
 
 bool ConverterTest::exists(const std::string& name) const
@@ -51,4 +51,4 @@ Bytes sprite_record(std::int16_t w, std::int16_t h, const Bytes& pixels)
     return b;
 }
 
-} // namespace convtest
+} // namespace celkit::test

@@ -14,6 +14,7 @@
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,7 +62,7 @@ Decoded decode(const fs::path& path)
     d.stream.assign(kPictureBufferBytes, 0);
     d.palette.assign(kPaletteBytes, 0);
     EXPECT_EQ(PcxToMem2(path.c_str(), d.stream.data(), d.palette.data(), &d.report), 1) << path;
-    const Bytes file = testsupport::read_bytes(path);
+    const Bytes file = read_bytes(path);
     d.bytes_per_line = static_cast<std::uint16_t>(file[66] | (file[67] << 8));
     return d;
 }
@@ -91,7 +92,7 @@ void expect_same_rows(
 // PIL's reading of `path`: indices, then its 768-byte palette.
 Bytes pil_read(const fs::path& path, int width, int height, int seed, bool save)
 {
-    const auto r = testsupport::run_process(kPython,
+    const auto r = run_process(kPython,
         {"-c", kPilScript, std::to_string(width), std::to_string(height), std::to_string(seed),
             path.string(), save ? "save" : "read"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -103,7 +104,7 @@ TEST(CrossCheck, PicturesSavedByPil)
     if (!have(kPython)) {
         GTEST_SKIP() << "python3 with PIL is not installed";
     }
-    testsupport::TempDir dir;
+    TempDir dir;
     struct Size {
         int width, height;
     };
@@ -154,19 +155,19 @@ TEST(CrossCheck, PicturesSavedByPpmtopcx)
     if (!have("/usr/bin/ppmtopcx") || !have("/usr/bin/pcxtoppm")) {
         GTEST_SKIP() << "netpbm is not installed";
     }
-    testsupport::TempDir dir;
+    TempDir dir;
     struct Size {
         int width, height;
     };
     for (const Size s : {Size {40, 20}, Size {33, 7}, Size {300, 200}}) {
         const std::string what = std::to_string(s.width) + " x " + std::to_string(s.height);
-        testsupport::ProcessOptions to_pcx;
+        ProcessOptions to_pcx;
         to_pcx.stdin_text = ppm_picture(s.width, s.height);
-        const auto encoded = testsupport::run_process("/usr/bin/ppmtopcx", {"-8bit"}, to_pcx);
+        const auto encoded = run_process("/usr/bin/ppmtopcx", {"-8bit"}, to_pcx);
         ASSERT_EQ(encoded.status, 0) << encoded.err;
         const fs::path path = dir / "n.pcx";
-        testsupport::write_bytes(path, Bytes(encoded.out.begin(), encoded.out.end()));
-        const auto back = testsupport::run_process("/usr/bin/pcxtoppm", {path.string()});
+        write_bytes(path, Bytes(encoded.out.begin(), encoded.out.end()));
+        const auto back = run_process("/usr/bin/pcxtoppm", {path.string()});
         ASSERT_EQ(back.status, 0) << back.err;
         // pcxtoppm's reading: a P6 header of three lines, then RGB.
         std::size_t at = 0;
@@ -177,7 +178,7 @@ TEST(CrossCheck, PicturesSavedByPpmtopcx)
         ASSERT_EQ(rgb.size(), static_cast<std::size_t>(s.width * s.height * 3)) << what;
 
         const Decoded d = decode(path);
-        const Bytes file = testsupport::read_bytes(path);
+        const Bytes file = read_bytes(path);
         const std::size_t palette_at = file.size() - 768;
         Bytes ours_rgb;
         Bytes theirs_rgb(rgb.begin(), rgb.end());
@@ -216,3 +217,4 @@ TEST(CrossCheck, PilReadsSampleArtAsCelkitDoes)
 }
 
 } // namespace
+} // namespace celkit::test

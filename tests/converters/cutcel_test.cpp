@@ -2,7 +2,7 @@
 // status on its main path, its usage and every refusal.
 #include "tests/converters/converter_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const std::string kBanner = banner_apart("CUTCEL - cutout to sprite converter");
@@ -22,7 +22,7 @@ TEST_F(Cutcel, UsageOnWrongArgumentCount)
 
 TEST_F(Cutcel, ConvertsCutout)
 {
-    const PcxPicture picture = testsupport::pattern_picture(40, 20, 5, 10, 0);
+    const PcxPicture picture = pattern_picture(40, 20, 5, 10, 0);
     put_picture("ship.pcc", picture);
     const auto r = run("cutcel", {"ship.pcc", "ship.spr"});
     EXPECT_EQ(r.status, 0);
@@ -35,7 +35,7 @@ TEST_F(Cutcel, ConvertsCutout)
 
 TEST_F(Cutcel, OddWidthKeepsPadBytesInsideSprite)
 {
-    PcxPicture picture = testsupport::pattern_picture(33, 4);
+    PcxPicture picture = pattern_picture(33, 4);
     picture.bytes_per_line = 34;
     put_picture("odd.pcc", picture);
     ASSERT_EQ(run("cutcel", {"odd.pcc", "odd.spr"}).status, 0);
@@ -51,7 +51,7 @@ TEST_F(Cutcel, OddWidthKeepsPadBytesInsideSprite)
 
 TEST_F(Cutcel, EmptyCutoutIsValid)
 {
-    put("empty.pcc", testsupport::raw_pcx({5, 0, 4, 19}, {0x00}));
+    put("empty.pcc", raw_pcx({5, 0, 4, 19}, {0x00}));
     ASSERT_EQ(run("cutcel", {"empty.pcc", "empty.spr"}).status, 0);
     EXPECT_EQ(get("empty.spr"), (Bytes {0, 0, 20, 0}));
 }
@@ -87,7 +87,7 @@ TEST_P(CutcelRefusal, WritesNothingAndFails)
 
 Bytes not_pcx()
 {
-    Bytes b = testsupport::raw_pcx({0, 0, 0, 0}, {1});
+    Bytes b = raw_pcx({0, 0, 0, 0}, {1});
     b[0] = 'G';
     return b;
 }
@@ -95,25 +95,23 @@ Bytes not_pcx()
 INSTANTIATE_TEST_SUITE_P(Mended, CutcelRefusal,
     ::testing::Values(Refusal {"Missing", {}, "cannot open: No such file or directory"},
         Refusal {"NotPcx", not_pcx(), "not a PCX file: first byte is 0x47, not 0x0A"},
-        Refusal {"Of897Bytes", testsupport::raw_pcx({0, 0, 0, 0}, {}),
+        Refusal {"Of897Bytes", raw_pcx({0, 0, 0, 0}, {}),
             "too short for a PCX file: 897 bytes, needs more than 897"},
-        Refusal {"NegativeWidth", testsupport::raw_pcx({10, 0, 5, 0}, {1}),
-            "width is -4: xmax is below xmin"},
-        Refusal {"NegativeHeight", testsupport::raw_pcx({0, 9, 0, 0}, {1}),
-            "height is -8: ymax is below ymin"},
-        Refusal {"WidthPast32767", testsupport::raw_pcx({0, 0, 39999, 0}, {1}),
+        Refusal {"NegativeWidth", raw_pcx({10, 0, 5, 0}, {1}), "width is -4: xmax is below xmin"},
+        Refusal {"NegativeHeight", raw_pcx({0, 9, 0, 0}, {1}), "height is -8: ymax is below ymin"},
+        Refusal {"WidthPast32767", raw_pcx({0, 0, 39999, 0}, {1}),
             "width is -25536: xmin 0 to xmax 39999 spans 40000, more than 32767"},
-        Refusal {"Over65535Pixels", pcx_file_bytes(testsupport::pattern_picture(300, 300)),
+        Refusal {"Over65535Pixels", pcx_file_bytes(pattern_picture(300, 300)),
             "300 x 300 is 90000 pixels, more than 65535"},
-        Refusal {"ProductWrapsTo16Bits", testsupport::raw_pcx({0, 0, 255, 256}, {1}),
+        Refusal {"ProductWrapsTo16Bits", raw_pcx({0, 0, 255, 256}, {1}),
             "256 x 257 is 65792 pixels, more than 65535"},
-        Refusal {"TooFewPixels", testsupport::raw_pcx({0, 0, 39, 19}, Bytes(10, 1)),
+        Refusal {"TooFewPixels", raw_pcx({0, 0, 39, 19}, Bytes(10, 1)),
             "data decodes to 10 pixels, fewer than the 800 of its 40 x 20 size"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST_F(Cutcel, OutputThatCannotBeWritten)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(8, 8));
+    put_picture("a.pcc", pattern_picture(8, 8));
     struct Case {
         std::string out;
         std::string err;
@@ -132,9 +130,9 @@ TEST_F(Cutcel, OutputThatCannotBeWritten)
 
 TEST_F(Cutcel, FullDiskLeavesOldFileWhole)
 {
-    put_picture("a.pcc", testsupport::pattern_picture(100, 100));
+    put_picture("a.pcc", pattern_picture(100, 100));
     put("old.spr", Bytes(50, 7));
-    testsupport::ProcessOptions limited;
+    ProcessOptions limited;
     limited.file_size_limit_bytes = 4096; // the sprite needs 10004 bytes
     const auto r = run("cutcel", {"a.pcc", "old.spr"}, limited);
     EXPECT_EQ(r.status, 1);
@@ -144,4 +142,4 @@ TEST_F(Cutcel, FullDiskLeavesOldFileWhole)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

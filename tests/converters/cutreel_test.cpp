@@ -4,7 +4,7 @@
 
 #include "tests/support/paths.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const std::string kBanner = banner_apart("CUTREEL - cutouts to animation linker");
@@ -18,16 +18,16 @@ protected:
     // Cutouts 0 and 1 of 40 x 20, cutout 2 of 16 x 16, for `prefix`.
     void put_ship(const std::string& prefix)
     {
-        put_picture(prefix + "0.pcc", testsupport::pattern_picture(40, 20, 0));
-        put_picture(prefix + "1.pcc", testsupport::pattern_picture(40, 20, 1));
-        put_picture(prefix + "2.pcc", testsupport::pattern_picture(16, 16, 2));
+        put_picture(prefix + "0.pcc", pattern_picture(40, 20, 0));
+        put_picture(prefix + "1.pcc", pattern_picture(40, 20, 1));
+        put_picture(prefix + "2.pcc", pattern_picture(16, 16, 2));
     }
     Bytes ship_animation(std::uint8_t count_low, std::uint8_t count_high = 0)
     {
         Bytes ani = {count_low, count_high};
         for (int k = 0; k < 3; ++k) {
-            const PcxPicture p = testsupport::pattern_picture(
-                k < 2 ? 40 : 16, k < 2 ? 20 : 16, static_cast<std::uint8_t>(k));
+            const PcxPicture p
+                = pattern_picture(k < 2 ? 40 : 16, k < 2 ? 20 : 16, static_cast<std::uint8_t>(k));
             const Bytes record = sprite_record(
                 static_cast<std::int16_t>(p.width), static_cast<std::int16_t>(p.height), p.pixels);
             ani.insert(ani.end(), record.begin(), record.end());
@@ -113,7 +113,7 @@ TEST_F(Cutreel, MissingOrRefusedCutoutEndsRun)
     EXPECT_EQ(r.err, "cutreel: ship1_1.pcc: cannot open: No such file or directory\n");
     EXPECT_EQ(get("ship1.ani"), (Bytes {4, 4}));
 
-    put("ship1_1.pcc", testsupport::raw_pcx({0, 0, 39, 19}, Bytes(5, 1)));
+    put("ship1_1.pcc", raw_pcx({0, 0, 39, 19}, Bytes(5, 1)));
     r = run("cutreel", {"ship1_", "ship1.ani", "3"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
@@ -128,13 +128,13 @@ TEST_F(Cutreel, LongPrefixAndTwoDigitIndices)
     std::filesystem::create_directory(dir / "sub");
     for (int i = 0; i < 11; ++i) {
         put_picture(prefix + std::to_string(i) + ".pcc",
-            testsupport::pattern_picture(2, 1, static_cast<std::uint8_t>(i)));
+            pattern_picture(2, 1, static_cast<std::uint8_t>(i)));
     }
     const auto r = run("cutreel", {prefix, "long.ani", "11"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes ani = get("long.ani");
     ASSERT_EQ(ani.size(), 2u + 11 * 6);
-    EXPECT_EQ(ani[2 + 10 * 6 + 4], testsupport::pattern_picture(2, 1, 10).pixels[0])
+    EXPECT_EQ(ani[2 + 10 * 6 + 4], pattern_picture(2, 1, 10).pixels[0])
         << "frame 10 from ..._10.pcc";
 }
 
@@ -162,4 +162,4 @@ TEST_F(Cutreel, OutputThatCannotBeCreated)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

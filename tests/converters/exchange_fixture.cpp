@@ -5,7 +5,7 @@
 
 #include "platform/dac.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const char* const kPython = "/usr/bin/python3";
@@ -16,8 +16,9 @@ const char* const kConvert = "/usr/bin/convert";
 //   p PATH W H BITS SEED [CLEAR [PALSEED]]
 //                                 a P picture of random indices below 2**BITS,
 //                                 saved with that many bits a pixel (and
-//                                 index CLEAR transparent, none for "-"; the
-//                                 palette from PALSEED where given)
+//                                 index CLEAR transparent, none for "-", or
+//                                 "alpha:A0,A1,..." for a tRNS chunk of those
+//                                 alphas; the palette from PALSEED where given)
 //   rgb PATH W H COLOURS SEED     an RGB picture of COLOURS colours, none grey
 //   mode PATH MODE W H            a blank picture of PIL mode MODE
 //   plte PATH BITS ENTRIES        an indexed 8 x 1 PNG of BITS a pixel whose
@@ -36,8 +37,9 @@ if job == 'read':
     im = Image.open(path)
     n = getattr(im, 'n_frames', 1)
     pal = bytes(im.getpalette() or [])
+    clear = im.info.get('transparency', -1)
     head = '%s %d %d %d %d %d %d\n' % (im.mode, im.width, im.height,
-        im.info.get('transparency', -1), im.info.get('duration', -1), n, len(pal))
+        clear if isinstance(clear, int) else -2, im.info.get('duration', -1), n, len(pal))
     frames = []
     for i in range(n):
         im.seek(i)
@@ -52,7 +54,9 @@ elif job == 'p':
     palette_rng = random.Random(int(a[5])) if len(a) > 5 else rng
     im.putpalette([palette_rng.randrange(256) for _ in range(3 << bits)])
     options = {'bits': bits} if bits < 8 else {}
-    if len(a) > 4 and a[4] != '-':
+    if len(a) > 4 and a[4].startswith('alpha:'):
+        options['transparency'] = bytes(map(int, a[4][6:].split(',')))
+    elif len(a) > 4 and a[4] != '-':
         options['transparency'] = int(a[4])
     im.save(path, **options)
 elif job == 'rgb':
@@ -133,9 +137,9 @@ std::string ExchangeTest::pil(const std::vector<std::string>& args)
 {
     std::vector<std::string> all = {"-c", kPilScript};
     all.insert(all.end(), args.begin(), args.end());
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir.path();
-    const auto r = testsupport::run_process(kPython, all, options);
+    const auto r = run_process(kPython, all, options);
     EXPECT_EQ(r.status, 0) << "PIL " << args[0] << ": " << r.err;
     return r.out;
 }
@@ -170,24 +174,23 @@ PilReading ExchangeTest::pil_read(const std::string& name)
 
 Bytes ExchangeTest::magick_rgba(const std::string& name)
 {
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir.path();
-    const auto r
-        = testsupport::run_process(kConvert, {name, "-coalesce", "-depth", "8", "rgba:-"}, options);
+    const auto r = run_process(kConvert, {name, "-coalesce", "-depth", "8", "rgba:-"}, options);
     EXPECT_EQ(r.status, 0) << "ImageMagick: " << r.err;
     return Bytes(r.out.begin(), r.out.end());
 }
 
 void ExchangeTest::magick(const std::vector<std::string>& args)
 {
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir.path();
-    const auto r = testsupport::run_process(kConvert, args, options);
+    const auto r = run_process(kConvert, args, options);
     EXPECT_EQ(r.status, 0) << "ImageMagick: " << r.err;
 }
 
-void ExchangeTest::expect_refused(const testsupport::ProcessResult& r,
-    const std::vector<std::string>& before, const std::string& file, const std::string& what)
+void ExchangeTest::expect_refused(const ProcessResult& r, const std::vector<std::string>& before,
+    const std::string& file, const std::string& what)
 {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(": " + file + ": "), std::string::npos) << r.err;
@@ -196,4 +199,4 @@ void ExchangeTest::expect_refused(const testsupport::ProcessResult& r,
     EXPECT_EQ(dir.names(), before) << r.err;
 }
 
-} // namespace convtest
+} // namespace celkit::test

@@ -9,7 +9,7 @@
 
 #include "tests/converters/converter_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 
 // A picture of indices: a sprite, or one frame.
 struct Frame {
@@ -31,8 +31,9 @@ Bytes distinct_palette_file();
 std::array<std::uint8_t, 3> shown_colour(const Bytes& pal, int k);
 
 // PIL's reading of a picture: its mode, size, transparent index (-1 for
-// none), the delay of its first frame (-1 for none), its palette as PIL
-// gives it (3 bytes an entry, no padding) and the indices of every frame.
+// none, -2 for a tRNS of partial alphas, which PIL keeps as a list), the
+// delay of its first frame (-1 for none), its palette as PIL gives it (3
+// bytes an entry, no padding) and the indices of every frame.
 struct PilReading {
     std::string mode;
     int width = 0;
@@ -58,8 +59,8 @@ protected:
     // Expects a refused run: status 1, one line on stderr naming `file`
     // and containing `what`, and the folder's names just as `before` (no
     // output made, no temporary file left).
-    void expect_refused(const testsupport::ProcessResult& r, const std::vector<std::string>& before,
+    void expect_refused(const ProcessResult& r, const std::vector<std::string>& before,
         const std::string& file, const std::string& what);
 };
 
-} // namespace convtest
+} // namespace celkit::test

@@ -4,7 +4,7 @@
 
 #include "tests/converters/exchange_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const Bytes kOldOutput = {'o', 'l', 'd'};
@@ -111,8 +111,8 @@ TEST_F(ExchangeRefusal, PngsThatAreNotIndexedPicturesOfASprite)
             "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: IDAT: "},
         {"header's check sum changed", damaged_png("a.png", [](Bytes& b) { b[30] ^= 1; }), "pngcel",
             {"sprite", "a.png", "old.out"}, "a.png", "damaged PNG: IHDR: CRC error"},
-        {"a PCX file", files({{"a.png", pcx_file_bytes(testsupport::pattern_picture(8, 8))}}),
-            "pngcel", {"sprite", "a.png", "old.out"}, "a.png", "not a PNG file (no PNG signature)"},
+        {"a PCX file", files({{"a.png", pcx_file_bytes(pattern_picture(8, 8))}}), "pngcel",
+            {"sprite", "a.png", "old.out"}, "a.png", "not a PNG file (no PNG signature)"},
         {"missing", [] {}, "pngcel", {"sprite", "a.png", "old.out"}, "a.png",
             "cannot open: No such file or directory"},
     });
@@ -235,4 +235,4 @@ TEST_F(ExchangeRefusal, UsageOnAnUnknownJobOrArgumentCount)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

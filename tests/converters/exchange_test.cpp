@@ -4,7 +4,7 @@
 
 #include "svga/pcx2mem.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 class Exchange : public ExchangeTest {
@@ -335,20 +335,31 @@ TEST_F(Exchange, APaletteLargerThanItsBitDepthIndexesIsTakenWhole)
     }
 }
 
+// Only an entry of alpha 0 makes a colour transparent: a half-transparent
+// entry (alpha 128) is a colour that shows.
 TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
 {
-    for (const int clear : {0, 5}) {
-        pil({"p", "a.png", "20", "10", "8", "9", std::to_string(clear)});
-        ASSERT_EQ(pil_read("a.png").transparency, clear);
+    struct Case {
+        const char* clear; // the PIL helper's CLEAR argument
+        int pil_reads; // PIL's reading of the file's tRNS
+        int warned; // the index pngcel warns of, or -1
+    };
+    for (const Case& c :
+        {Case {"0", 0, -1}, Case {"5", 5, 5}, Case {"alpha:255,255,255,255,255,128", -2, -1},
+            Case {"alpha:128,255,255,255,255,0", -2, 5}, Case {"alpha:128", -2, -1}}) {
+        pil({"p", "a.png", "20", "10", "8", "9", c.clear});
+        ASSERT_EQ(pil_read("a.png").transparency, c.pil_reads) << c.clear;
         const auto r = run("pngcel", {"sprite", "a.png", "a.spr"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0)));
-        if (clear == 0) {
-            EXPECT_EQ(r.err, "");
+        EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0))) << c.clear;
+        if (c.warned < 0) {
+            EXPECT_EQ(r.err, "") << c.clear;
         } else {
             EXPECT_EQ(r.err,
-                "pngcel: a.png: warning: index 5 is the PNG's transparent colour, but sprites are "
-                "drawn with only index 0 transparent: its pixels will show\n");
+                "pngcel: a.png: warning: index " + std::to_string(c.warned)
+                    + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
+                      "transparent: its pixels will show\n")
+                << c.clear;
         }
     }
 }
@@ -417,4 +428,4 @@ TEST_F(Exchange, AFrameWhoseIndicesChangeColourFromTheFirstFramesIsLinkedWithAWa
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

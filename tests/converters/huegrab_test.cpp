@@ -2,7 +2,7 @@
 // on every path, and no palette file for a picture that cannot be read.
 #include "tests/converters/converter_fixture.h"
 
-namespace convtest {
+namespace celkit::test {
 namespace {
 
 const std::string kBanner = "HUEGRAB - palette extractor\n\nCopyright (C) the celkit authors\n"
@@ -23,7 +23,7 @@ TEST_F(Huegrab, UsageOnWrongArgumentCount)
 
 TEST_F(Huegrab, WritesPaletteOfWholePictureAndOfCutout)
 {
-    PcxPicture title = testsupport::pattern_picture(640, 480);
+    PcxPicture title = pattern_picture(640, 480);
     title.palette[0] = title.palette[1] = title.palette[2] = 0x00;
     title.palette[765] = title.palette[766] = title.palette[767] = 0xFC;
     title.palette[30] = 0x80;
@@ -39,7 +39,7 @@ TEST_F(Huegrab, WritesPaletteOfWholePictureAndOfCutout)
     EXPECT_EQ(Bytes(pal.end() - 3, pal.end()), (Bytes {0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Bytes(pal.begin() + 30, pal.begin() + 33), (Bytes {0xE0, 0x10, 0x01}));
 
-    put_picture("ship.pcc", testsupport::pattern_picture(40, 20));
+    put_picture("ship.pcc", pattern_picture(40, 20));
     EXPECT_EQ(run("huegrab", {"ship.pcc", "ship.pal"}).status, 1);
     const Bytes cut = get("ship.pal");
     ASSERT_EQ(cut.size(), 768u);
@@ -49,7 +49,7 @@ TEST_F(Huegrab, WritesPaletteOfWholePictureAndOfCutout)
 TEST_F(Huegrab, UnreadablePictureWritesNoPalette)
 {
     put("old.pal", {1, 2});
-    put("short.pcx", testsupport::raw_pcx({0, 0, 0, 0}, {}));
+    put("short.pcx", raw_pcx({0, 0, 0, 0}, {}));
     for (const std::string name : {"missing.pcx", "short.pcx"}) {
         const auto r = run("huegrab", {name, "old.pal"});
         EXPECT_EQ(r.status, 1);
@@ -64,7 +64,7 @@ TEST_F(Huegrab, UnreadablePictureWritesNoPalette)
 
 TEST_F(Huegrab, OutputThatCannotBeWritten)
 {
-    put_picture("a.pcx", testsupport::pattern_picture(4, 4));
+    put_picture("a.pcx", pattern_picture(4, 4));
     const auto r = run("huegrab", {"a.pcx", "/dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner);
@@ -72,4 +72,4 @@ TEST_F(Huegrab, OutputThatCannotBeWritten)
 }
 
 } // namespace
-} // namespace convtest
+} // namespace celkit::test

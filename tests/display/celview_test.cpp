@@ -8,7 +8,7 @@
 #include "tests/display/hueview_screen.h"
 #include "tests/display/viewer_screen.h"
 
-namespace displaytest {
+namespace celkit::test {
 namespace {
 
 class Celview : public ::testing::Test {
@@ -99,4 +99,4 @@ TEST_F(Celview, MissingFilesEndInGraphicsModeWithTheMessage)
 }
 
 } // namespace
-} // namespace displaytest
+} // namespace celkit::test

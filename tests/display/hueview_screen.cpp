@@ -4,7 +4,7 @@
 
 #include "platform/svgakit.h"
 
-namespace displaytest {
+namespace celkit::test {
 
 std::vector<std::uint8_t> test_palette()
 {
@@ -74,4 +74,4 @@ std::vector<std::uint8_t> dump_rgb(const std::vector<std::uint8_t>& dump)
     return rgb;
 }
 
-} // namespace displaytest
+} // namespace celkit::test

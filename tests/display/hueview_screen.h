@@ -9,7 +9,7 @@
 
 #include "tests/support/screen_oracle.h"
 
-namespace displaytest {
+namespace celkit::test {
 
 inline constexpr std::size_t kDumpBytes = 640 * 480 + 768;
 
@@ -28,6 +28,4 @@ std::vector<std::uint8_t> expected_table(const std::vector<std::uint8_t>& palett
 // Page 0 of a dump through its own colour table as 8-bit RGB, 3 bytes a pixel.
 std::vector<std::uint8_t> dump_rgb(const std::vector<std::uint8_t>& dump);
 
-using testsupport::draw_console_text;
-
-} // namespace displaytest
+} // namespace celkit::test

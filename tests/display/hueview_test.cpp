@@ -20,18 +20,15 @@
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
-
-using displaytest::kDumpBytes;
-using testsupport::read_bytes;
-using testsupport::write_bytes;
 
 class Runner : public ::testing::Test {
 protected:
-    void SetUp() override { write_bytes(dir_ / "test.pal", displaytest::test_palette()); }
+    void SetUp() override { write_bytes(dir_ / "test.pal", test_palette()); }
 
-    testsupport::ProcessResult run(const std::vector<std::string>& args,
-        const std::string& script = "", testsupport::ProcessOptions options = {})
+    ProcessResult run(const std::vector<std::string>& args, const std::string& script = "",
+        ProcessOptions options = {})
     {
         std::vector<std::string> full;
         if (!script.empty()) {
@@ -40,7 +37,7 @@ protected:
         }
         full.insert(full.end(), args.begin(), args.end());
         options.cwd = dir_.path();
-        return testsupport::run_process(testsupport::program_path("celkit-run"), full, options);
+        return run_process(program_path("celkit-run"), full, options);
     }
 
     std::vector<std::uint8_t> file(const std::string& name) const
@@ -49,7 +46,7 @@ protected:
     }
     bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
 std::uint8_t pixel(const std::vector<std::uint8_t>& dump, int x, int y)
@@ -85,8 +82,8 @@ TEST_F(Runner, HueviewDrawsTheGridAndEndsOnAKey)
     ASSERT_EQ(dump.size(), kDumpBytes);
     const std::vector<std::uint8_t> page(dump.begin(), dump.begin() + 640 * 480);
     const std::vector<std::uint8_t> table(dump.begin() + 640 * 480, dump.end());
-    EXPECT_EQ(table, displaytest::expected_table(displaytest::test_palette()));
-    EXPECT_TRUE(page == displaytest::expected_grid());
+    EXPECT_EQ(table, expected_table(test_palette()));
+    EXPECT_TRUE(page == expected_grid());
 
     // The corners of the layout, read directly.
     struct Corner {
@@ -127,7 +124,7 @@ TEST_F(Runner, HueviewDrawsTheGridAndEndsOnAKey)
         }
     }
     // The PNG is the same screen through the colour table.
-    EXPECT_TRUE(read_png_rgb(dir_ / "grid.png") == displaytest::dump_rgb(dump));
+    EXPECT_TRUE(read_png_rgb(dir_ / "grid.png") == dump_rgb(dump));
 }
 
 TEST_F(Runner, EveryWayOfGivingTheKeyEndsItTheSameWay)
@@ -139,7 +136,7 @@ TEST_F(Runner, EveryWayOfGivingTheKeyEndsItTheSameWay)
         "press grey_up\nrelease grey_up\n",
         "dump early.bin\ntap enter\n",
     };
-    const auto reference = displaytest::expected_grid();
+    const auto reference = expected_grid();
     for (const char* script : scripts) {
         const auto r = run({"--dump", "end.bin", "hueview", "test.pal"}, script);
         EXPECT_EQ(r.status, 0) << script << r.err;
@@ -163,21 +160,21 @@ TEST_F(Runner, SameScriptGivesTheSameDumpEveryTime)
             std::vector<std::uint8_t>(script.begin(), script.end()));
     }
     // All runs at once, so that they also run on a loaded machine.
-    std::vector<std::future<testsupport::ProcessResult>> runs;
+    std::vector<std::future<ProcessResult>> runs;
     for (int i = 0; i < kRuns; ++i) {
         const std::string keys = "keys" + std::to_string(i) + ".txt";
         runs.push_back(std::async(std::launch::async, [this, keys] {
-            testsupport::ProcessOptions options;
+            ProcessOptions options;
             options.cwd = dir_.path();
-            return testsupport::run_process(testsupport::program_path("celkit-run"),
-                {"--keys", keys, "hueview", "test.pal"}, options);
+            return run_process(
+                program_path("celkit-run"), {"--keys", keys, "hueview", "test.pal"}, options);
         }));
     }
     for (auto& f : runs) {
         const auto r = f.get();
         EXPECT_EQ(r.status, 0) << r.err;
     }
-    const auto grid = displaytest::expected_grid();
+    const auto grid = expected_grid();
     for (int i = 0; i < kRuns; ++i) {
         const auto dump = file("mid" + std::to_string(i) + ".bin");
         ASSERT_EQ(dump.size(), kDumpBytes) << i;
@@ -194,11 +191,19 @@ TEST_F(Runner, MissingPaletteEndsInGraphicsModeWithTheMessage)
     // for the terminal (the window closes as the program ends).
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Cannot Found Palette File\n");
-    // The screen was cleared and the colour table never loaded: the text,
-    // in the console's colour on colour 0, is all there is.
-    std::vector<std::uint8_t> expected(kDumpBytes, 0);
-    displaytest::draw_console_text(expected, 1, 1, "Cannot Found Palette File");
-    EXPECT_EQ(file("d.bin"), expected);
+    // The screen was cleared and no palette loaded: the text, in the
+    // console's colour on colour 0, is all there is, and it shows: the mode
+    // set loaded the BIOS's table, where colour 0 is black and 15 white.
+    std::vector<std::uint8_t> expected(kDumpBytes - 768, 0);
+    draw_console_text(expected, 1, 1, "Cannot Found Palette File");
+    const auto dump = file("d.bin");
+    ASSERT_EQ(dump.size(), kDumpBytes);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dump.begin()));
+    const auto table = dump.begin() + static_cast<std::ptrdiff_t>(expected.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(table, table + 3), (std::vector<std::uint8_t> {0, 0, 0}));
+    const auto white = table + 15 * 3;
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(white, white + 3), (std::vector<std::uint8_t> {63, 63, 63}));
 }
 
 TEST_F(Runner, UsageNeverTouchesTheDisplay)
@@ -293,7 +298,7 @@ TEST_F(Runner, ScriptsThatCannotBeReadAreRefusedAtOnce)
         {"big.keys", "big.keys: cannot read the key script (cannot read: longer than 1048576"},
     };
     for (const Case& c : cases) {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.timeout = std::chrono::seconds(5);
         const auto r = run({"--keys", c.script, "hueview", "test.pal"}, "", options);
         EXPECT_FALSE(r.timed_out) << c.script;
@@ -308,7 +313,7 @@ TEST_F(Runner, TimeoutCoversReadingTheScript)
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     const int writer = ::open((dir_ / "fifo").c_str(), O_RDWR); // a writer that never writes
     ASSERT_GE(writer, 0);
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.timeout = std::chrono::seconds(5);
     const auto r = run({"--timeout=0.5", "--keys=fifo", "hueview", "test.pal"}, "", options);
     ::close(writer);
@@ -397,3 +402,4 @@ TEST_F(Runner, ScreenFileOnStandardOutput)
 }
 
 } // namespace
+} // namespace celkit::test

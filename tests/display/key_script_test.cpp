@@ -8,6 +8,7 @@
 #include "platform/runner/key_script.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 using runner::Command;
@@ -97,7 +98,7 @@ TEST(KeyScript, BadLinesNameTheFileTheLineAndTheProblem)
 
 TEST(KeyScript, UnreadableFileIsNamed)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     std::vector<Command> commands;
     std::string error;
     const std::string path = (dir / "missing.keys").string();
@@ -106,3 +107,4 @@ TEST(KeyScript, UnreadableFileIsNamed)
 }
 
 } // namespace
+} // namespace celkit::test

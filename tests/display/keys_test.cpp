@@ -9,6 +9,7 @@
 #include "platform/host/usb_keys.h"
 #include "platform/scancodes.h"
 
+namespace celkit::test {
 namespace {
 
 std::vector<int> bytes_of(pc::ScanBytes b)
@@ -214,3 +215,4 @@ TEST(WindowKeys, RepeatsSendMakeAgainAndLosingFocusReleasesWhatIsHeld)
 }
 
 } // namespace
+} // namespace celkit::test

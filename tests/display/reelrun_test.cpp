@@ -7,7 +7,7 @@
 #include "tests/display/hueview_screen.h"
 #include "tests/display/viewer_screen.h"
 
-namespace displaytest {
+namespace celkit::test {
 namespace {
 
 constexpr const char* kPagesLeft = "expanded-memory pages still allocated";
@@ -182,4 +182,4 @@ TEST_F(Reelrun, UsageTouchesNeitherTheDisplayNorExpandedMemory)
 }
 
 } // namespace
-} // namespace displaytest
+} // namespace celkit::test

@@ -6,6 +6,7 @@
 
 #include "platform/scanout.h"
 
+namespace celkit::test {
 namespace {
 
 TEST(ScanOut, TableWidensSixBitsAndIgnoresTheTopTwo)
@@ -66,3 +67,4 @@ TEST(ScanOut, CaptureSeesAChangeAnywhereAndCopiesIt)
 }
 
 } // namespace
+} // namespace celkit::test

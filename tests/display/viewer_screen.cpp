@@ -5,7 +5,7 @@
 #include "platform/svgakit.h"
 #include "tests/support/paths.h"
 
-namespace displaytest {
+namespace celkit::test {
 
 void draw_text(Bytes& page, int x, int y, const std::string& text, std::uint8_t colour)
 {
@@ -75,11 +75,11 @@ Picture sprite_picture(const Bytes& file)
 
 ViewerFolder::ViewerFolder()
 {
-    const std::filesystem::path art = testsupport::program_path("art");
+    const std::filesystem::path art = program_path("art");
     const auto convert = [this](const std::string& program, const std::vector<std::string>& args) {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.cwd = dir_.path();
-        const auto r = testsupport::run_process(testsupport::program_path(program), args, options);
+        const auto r = run_process(program_path(program), args, options);
         // huegrab ends with 1 on every path, success included.
         if (r.status != (program == "huegrab" ? 1 : 0) || !r.err.empty()) {
             throw std::runtime_error(program + " failed: " + r.err);
@@ -90,7 +90,7 @@ ViewerFolder::ViewerFolder()
     convert("huegrab", {(art / "title.pcx").string(), "game.pal"});
 }
 
-testsupport::ProcessResult ViewerFolder::run(
+ProcessResult ViewerFolder::run(
     const std::vector<std::string>& args, const std::string& script) const
 {
     std::vector<std::string> full;
@@ -99,19 +99,19 @@ testsupport::ProcessResult ViewerFolder::run(
         full = {"--keys", "keys.txt"};
     }
     full.insert(full.end(), args.begin(), args.end());
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir_.path();
-    return testsupport::run_process(testsupport::program_path("celkit-run"), full, options);
+    return run_process(program_path("celkit-run"), full, options);
 }
 
 Bytes ViewerFolder::file(const std::string& name) const
 {
-    return testsupport::read_bytes(dir_ / name);
+    return read_bytes(dir_ / name);
 }
 
 void ViewerFolder::write(const std::string& name, const Bytes& bytes) const
 {
-    testsupport::write_bytes(dir_ / name, bytes);
+    write_bytes(dir_ / name, bytes);
 }
 
 bool ViewerFolder::exists(const std::string& name) const
@@ -129,4 +129,4 @@ Bytes dump_table(const Bytes& dump)
     return dump.size() < kPageBytes ? Bytes {} : Bytes(dump.begin() + kPageBytes, dump.end());
 }
 
-} // namespace displaytest
+} // namespace celkit::test

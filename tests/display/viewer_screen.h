@@ -11,7 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 
-namespace displaytest {
+namespace celkit::test {
 
 using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::size_t kPageBytes = 640 * 480;
@@ -40,19 +40,18 @@ public:
     ViewerFolder();
 
     // celkit-run ARGS..., with `script` as its --keys file when not empty.
-    testsupport::ProcessResult run(
-        const std::vector<std::string>& args, const std::string& script = "") const;
+    ProcessResult run(const std::vector<std::string>& args, const std::string& script = "") const;
     Bytes file(const std::string& name) const;
     void write(const std::string& name, const Bytes& bytes) const;
     bool exists(const std::string& name) const;
     const std::filesystem::path& path() const { return dir_.path(); }
 
 private:
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
 // The page of a --dump (its first 307,200 bytes) and its colour table.
 Bytes dump_page(const Bytes& dump);
 Bytes dump_table(const Bytes& dump);
 
-} // namespace displaytest
+} // namespace celkit::test

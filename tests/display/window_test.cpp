@@ -4,11 +4,9 @@
 #ifdef CELKIT_HAVE_WINDOW
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 // Before Xlib, whose Status macro would rename a member here.
@@ -19,7 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -37,8 +35,7 @@
 #include "tests/support/tempdir.h"
 #include "tools/programs.h"
 
-extern char** environ;
-
+namespace celkit::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,105 +48,6 @@ std::string asan_options()
     const char* asan = std::getenv("ASAN_OPTIONS");
     return std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
 }
-
-// Where `tool` lies on PATH, or an empty path.
-std::filesystem::path on_path(const std::string& tool)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / tool;
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-// A process started in the background, ended (SIGKILL) if still running
-// when the object goes.
-class Background {
-public:
-    // Starts `argv` with `env` added to this process's environment; the
-    // child's fd 3 is `fd3` when given; output goes to `log`.
-    Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::filesystem::path& log, int fd3 = -1)
-    {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            const std::string name = entry.substr(0, entry.find('='));
-            bool replaced = name == "WAYLAND_DISPLAY";
-            for (const std::string& add : env) {
-                replaced = replaced || add.substr(0, add.find('=')) == name;
-            }
-            if (!replaced) {
-                environment.push_back(entry);
-            }
-        }
-        environment.insert(environment.end(), env.begin(), env.end());
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : environment) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(
-            &actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (fd3 >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-        }
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Background()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    // The exit status once it ended within `timeout` (-1 after a signal).
-    std::optional<int> wait(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!status_ && std::chrono::steady_clock::now() < deadline) {
-            int raw = 0;
-            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-            } else {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-        return status_;
-    }
-    void stop()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGTERM);
-            wait(5s);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 struct Picture {
     int width = 0;
@@ -186,12 +84,13 @@ protected:
         // Xvfb picks a free display itself and tells its number on fd 3.
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        xvfb_ = std::make_unique<Background>(
-            std::vector<std::string> {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
-                "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string> {}, dir_ / "xvfb.log", fds[1]);
+        ProcessOptions options;
+        options.fd_3 = fds[1];
+        xvfb_ = std::make_unique<BackgroundProcess>(on_path("Xvfb"),
+            std::vector<std::string> {
+                "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+            dir_ / "xvfb.log", options);
         ::close(fds[1]);
-        ASSERT_TRUE(xvfb_->started());
         std::string number;
         pollfd pfd {fds[0], POLLIN, 0};
         char c = 0;
@@ -203,12 +102,25 @@ protected:
         display_ = ":" + number;
     }
 
-    testsupport::ProcessResult x(const std::string& tool, const std::vector<std::string>& args)
+    // Starts `program` of this build on the X server with `args`, in the
+    // test's folder; what it writes goes to <program>.log there.
+    BackgroundProcess start_on_display(
+        const std::string& program, const std::vector<std::string>& args)
     {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
+        options.cwd = dir_.path();
+        options.environment
+            = {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", asan_options()}};
+        options.unset_environment = {"WAYLAND_DISPLAY"};
+        return BackgroundProcess(program_path(program), args, dir_ / (program + ".log"), options);
+    }
+
+    ProcessResult x(const std::string& tool, const std::vector<std::string>& args)
+    {
+        ProcessOptions options;
         options.environment = {{"DISPLAY", display_}};
         options.timeout = 20s;
-        return testsupport::run_process(on_path(tool), args, options);
+        return run_process(on_path(tool), args, options);
     }
 
     struct Area {
@@ -287,14 +199,14 @@ protected:
         });
     }
 
-    testsupport::TempDir dir_;
-    std::unique_ptr<Background> xvfb_;
+    TempDir dir_;
+    std::unique_ptr<BackgroundProcess> xvfb_;
     std::string display_;
 };
 
 std::string log_text(const std::filesystem::path& path)
 {
-    const auto bytes = testsupport::read_bytes(path);
+    const auto bytes = read_bytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -327,22 +239,19 @@ int geometry_value(const std::string& shell, const std::string& name)
 
 TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
 {
-    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    write_bytes(dir_ / "test.pal", test_palette());
     const std::string pal = (dir_ / "test.pal").string();
 
     // The screen the window must show, from the headless runner.
-    testsupport::write_bytes(dir_ / "keys.txt", {'t', 'a', 'p', ' ', '_', 'q', '\n'});
-    testsupport::ProcessOptions headless;
+    write_bytes(dir_ / "keys.txt", {'t', 'a', 'p', ' ', '_', 'q', '\n'});
+    ProcessOptions headless;
     headless.cwd = dir_.path();
-    const auto ran = testsupport::run_process(testsupport::program_path("celkit-run"),
+    const auto ran = run_process(program_path("celkit-run"),
         {"--keys", "keys.txt", "--dump", "d.bin", "hueview", "test.pal"}, headless);
     ASSERT_EQ(ran.status, 0) << ran.err;
-    const auto expected = displaytest::dump_rgb(testsupport::read_bytes(dir_ / "d.bin"));
+    const auto expected = dump_rgb(read_bytes(dir_ / "d.bin"));
 
-    Background hueview({testsupport::program_path("hueview").string(), pal},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "hueview.log");
-    ASSERT_TRUE(hueview.started());
+    BackgroundProcess hueview = start_on_display("hueview", {pal});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -378,20 +287,46 @@ TEST_F(RealWindow, HueviewShowsItsGridScaledLetterboxedAndEndsOnAKey)
         << "its window is still there";
 }
 
-// CPU time (user and system) that process `pid` has used, in clock ticks.
-long cpu_ticks(pid_t pid)
+// Processor time (user and system, every thread) that process `pid` has
+// used, to the nanosecond; empty when its clock cannot be read.
+std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i >= 14) {
-            ticks += std::stol(field);
+    clockid_t clock {};
+    timespec used {};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) {
+        return {};
+    }
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// The processor time, in milliseconds, that process `pid` uses in the next
+// `span` of wall time; -1 when its clock cannot be read.
+double cpu_ms_in(pid_t pid, std::chrono::milliseconds span)
+{
+    const auto before = cpu_time(pid);
+    std::this_thread::sleep_for(span);
+    const auto after = cpu_time(pid);
+    if (!before || !after) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(*after - *before).count();
+}
+
+// Waits, up to `bound`, for a tenth of a second in which process `pid` uses
+// under 1 % of a processor: it has done with the keys sent before and waits.
+bool settles(pid_t pid, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const double used_ms = cpu_ms_in(pid, 100ms);
+        if (used_ms < 0) {
+            return false;
+        }
+        if (used_ms < 1) {
+            return true;
         }
     }
-    return ticks;
+    return false;
 }
 
 // A 640 x 480 picture of random pixels 1 to 255 (every 50 x 50 crop is found
@@ -432,20 +367,67 @@ std::pair<int, int> find_crop(
     return {-1, -1};
 }
 
+// The 8-bit colour channel `c` that index `index` of `p`'s palette shows.
+std::uint8_t shown_channel(const PcxPicture& p, std::uint8_t index, std::size_t c)
+{
+    return pc::dac_to_8bit(static_cast<std::uint8_t>(p.palette[index * 3u + c] >> 2));
+}
+
 // The picture as the window shows it, with the box drawn (outline inverted,
 // corners twice), as RGB.
 std::vector<std::uint8_t> shown_with_box(const PcxPicture& p, int bx, int by, int bw, int bh)
 {
     std::vector<std::uint8_t> page = p.pixels;
-    testsupport::xor_box_outline(page, bx, by, bw, bh);
+    xor_box_outline(page, bx, by, bw, bh);
     std::vector<std::uint8_t> rgb(page.size() * 3);
     for (std::size_t at = 0; at < page.size(); ++at) {
         for (std::size_t c = 0; c < 3; ++c) {
-            rgb[at * 3 + c]
-                = pc::dac_to_8bit(static_cast<std::uint8_t>(p.palette[page[at] * 3u + c] >> 2));
+            rgb[at * 3 + c] = shown_channel(p, page[at], c);
         }
     }
     return rgb;
+}
+
+// Whether `shot` shows rows `first_row` to `last_row` of `page` (640 x 480
+// indices in `p`'s palette) doubled, the page's corner at (left, top).
+bool shot_shows_rows(const Picture& shot, const PcxPicture& p, int left, int top,
+    const std::vector<std::uint8_t>& page, int first_row, int last_row)
+{
+    if (shot.width != 1600 || shot.height != 1200) {
+        return false;
+    }
+    for (int y = first_row * 2; y < (last_row + 1) * 2; ++y) {
+        for (int xx = 0; xx < 1280; ++xx) {
+            const std::uint8_t index = page[static_cast<std::size_t>(y / 2) * 640 + xx / 2];
+            const std::size_t at
+                = (static_cast<std::size_t>(top + y) * 1600 + static_cast<std::size_t>(left + xx))
+                * 3;
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (shot.rgb[at + c] != shown_channel(p, index, c)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Takes the X screen of `display` again and again, for up to 10 s, until
+// `seen` accepts a shot; whether it did.
+bool screen_comes_to(const std::string& display, const std::function<bool(const Picture&)>& seen)
+{
+    ProcessOptions options;
+    options.environment = {{"DISPLAY", display}};
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (seen(parse_ppm(
+                run_process(on_path("import"), {"-window", "root", "-depth", "8", "ppm:-"}, options)
+                    .out))) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 // Waits (up to 10 s) until the window at (left, top), shown at 2x, has
@@ -455,35 +437,30 @@ bool top_row_shows(
     const std::string& display, const PcxPicture& p, int left, int top, const std::string& text)
 {
     std::vector<std::uint8_t> page(640u * 480u, 0);
-    displaytest::draw_console_text(page, 1, 1, text);
-    const auto colour = [&p](std::uint8_t index, int c) {
-        return pc::dac_to_8bit(static_cast<std::uint8_t>(
-            p.palette[static_cast<std::size_t>(index) * 3 + static_cast<std::size_t>(c)] >> 2));
-    };
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        testsupport::ProcessOptions options;
-        options.environment = {{"DISPLAY", display}};
-        const Picture shot = parse_ppm(testsupport::run_process(
-            on_path("import"), {"-window", "root", "-depth", "8", "ppm:-"}, options)
-                                           .out);
-        bool same = shot.width == 1600;
-        for (int y = 0; y < 32 && same; ++y) {
-            for (int xx = 0; xx < 1280 && same; ++xx) {
-                const std::uint8_t index = page[static_cast<std::size_t>(y / 2) * 640 + xx / 2];
-                const std::size_t at = (static_cast<std::size_t>(top + y) * 1600
-                                           + static_cast<std::size_t>(left + xx))
-                    * 3;
-                for (int c = 0; c < 3; ++c) {
-                    same = same && shot.rgb[at + static_cast<std::size_t>(c)] == colour(index, c);
-                }
+    draw_console_text(page, 1, 1, text);
+    return screen_comes_to(display,
+        [&](const Picture& shot) { return shot_shows_rows(shot, p, left, top, page, 0, 15); });
+}
+
+// Waits (up to 10 s) until the window at (left, top), shown at 2x, shows the
+// rows of grabcel's 50 x 50 box at (x, by) over `p` for an x of at least
+// `least_x` (on grabcel's steps of 5 from 0); that x, or -1.
+int box_reaches(
+    const std::string& display, const PcxPicture& p, int left, int top, int least_x, int by)
+{
+    int found = -1;
+    screen_comes_to(display, [&](const Picture& shot) {
+        for (int bx = least_x; bx + 50 <= 640; bx += 5) {
+            std::vector<std::uint8_t> page = p.pixels;
+            xor_box_outline(page, bx, by, 50, 50);
+            if (shot_shows_rows(shot, p, left, top, page, by, by + 49)) {
+                found = bx;
+                return true;
             }
         }
-        if (same) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+        return false;
+    });
+    return found;
 }
 
 // grabcel in a real window with real key events: arrows alone, held with
@@ -495,13 +472,7 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     const PcxPicture picture = random_picture();
     std::string error;
     ASSERT_TRUE(pcx_write_file((dir_ / "pic.pcx").string(), picture, error)) << error;
-    Background grabcel({testsupport::program_path("grabcel").string(), "pic.pcx"},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "grabcel.log");
-    ASSERT_TRUE(grabcel.started());
-    // posix_spawn keeps the test's folder: name the file from there.
-    std::filesystem::copy_file(
-        dir_ / "pic.pcx", "pic.pcx", std::filesystem::copy_options::overwrite_existing);
+    BackgroundProcess grabcel = start_on_display("grabcel", {"pic.pcx"});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -517,18 +488,23 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     };
     key({"Down", "Down", "Right"}); // (5, 10)
     EXPECT_EQ(x("xdotool", {"keydown", "Right"}).status, 0);
-    std::this_thread::sleep_for(1200ms); // the X server repeats it
+    // Held until the X server's repeat has moved the box past the press's
+    // step: at least to x 15.
+    EXPECT_GE(box_reaches(display_, picture, left, top, 15, 10), 15)
+        << "the held arrow never repeated";
     EXPECT_EQ(x("xdotool", {"keyup", "Right"}).status, 0);
     key({"shift+Right", "shift+Right", "shift+Down"}); // 52 x 51
     key({"ctrl+Down"}); // 52 x 56
     key({"Shift_R+Up", "Shift_R+Left"}); // y 9, x one less
 
-    // Waiting for keys: no CPU time, and the window shows the box.
-    std::this_thread::sleep_for(300ms);
-    const long before = cpu_ticks(grabcel.pid());
-    std::this_thread::sleep_for(3s);
-    const long used = cpu_ticks(grabcel.pid()) - before;
-    EXPECT_LE(used, 3) << "clock ticks used in 3 s of waiting (1 % is 3)";
+    // Waiting for keys: no CPU time, and the window shows the box.  Once
+    // the last key is dealt with, 3 s of waiting are measured to the
+    // nanosecond; a window still looking 30 times a second would use some
+    // milliseconds of them.
+    EXPECT_TRUE(settles(grabcel.pid(), 3s)) << "grabcel kept working after the last key";
+    const double used_ms = cpu_ms_in(grabcel.pid(), 3s);
+    EXPECT_GE(used_ms, 0) << "grabcel's processor clock cannot be read";
+    EXPECT_LE(used_ms, 6) << "milliseconds of processor time in 3 s of waiting (0.2 % is 6)";
     const Picture idle_shot
         = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
 
@@ -550,9 +526,7 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     key({"Escape"});
     ASSERT_EQ(grabcel.wait(10s), std::optional<int>(0)) << log_text(dir_ / "grabcel.log");
 
-    const auto spr = testsupport::read_bytes("box.spr");
-    std::filesystem::remove("box.spr");
-    std::filesystem::remove("pic.pcx");
+    const auto spr = read_bytes(dir_ / "box.spr");
     ASSERT_EQ(spr.size(), 4u + 52u * 56u);
     EXPECT_EQ(spr[0] | spr[1] << 8, 52);
     EXPECT_EQ(spr[2] | spr[3] << 8, 56);
@@ -584,12 +558,9 @@ TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
 {
     const PcxPicture picture = random_picture();
     std::string error;
-    ASSERT_TRUE(pcx_write_file("close.pcx", picture, error)) << error;
+    ASSERT_TRUE(pcx_write_file((dir_ / "close.pcx").string(), picture, error)) << error;
     for (bool in_dialogue : {false, true}) {
-        Background grabcel({testsupport::program_path("grabcel").string(), "close.pcx"},
-            {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-            dir_ / "grabcel.log");
-        ASSERT_TRUE(grabcel.started());
+        BackgroundProcess grabcel = start_on_display("grabcel", {"close.pcx"});
         const auto found
             = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
         ASSERT_EQ(found.status, 0) << found.err;
@@ -598,20 +569,22 @@ TEST_F(RealWindow, ClosingTheWindowEndsGrabcelAsEscDoes)
             ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
             EXPECT_EQ(
                 x("xdotool", {"key", "--delay", "30", "Return", "y", "Return", "n"}).status, 0);
-            std::this_thread::sleep_for(300ms);
+            const std::string shell = x("xdotool", {"getwindowgeometry", "--shell", window}).out;
+            EXPECT_TRUE(top_row_shows(display_, picture, geometry_value(shell, "X"),
+                geometry_value(shell, "Y"), "Filename:n"))
+                << "the dialogue never showed the name typed";
         }
         ASSERT_TRUE(close_window(display_, window));
         EXPECT_EQ(grabcel.wait(5s), std::optional<int>(0))
             << "grabcel did not end when its window closed; it wrote:\n"
             << log_text(dir_ / "grabcel.log");
-        EXPECT_FALSE(std::filesystem::exists("n.spr"));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "n.spr"));
     }
-    std::filesystem::remove("close.pcx");
 }
 
 TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
 {
-    const displaytest::ViewerFolder art;
+    const ViewerFolder art;
     const std::string ani = (art.path() / "walk.ani").string();
     const std::string pal = (art.path() / "game.pal").string();
     // The screens the window must show, from the headless runner.
@@ -619,10 +592,7 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
         "dump f0.bin\ntap space\ndump f1.bin\ntap space\ndump f2.bin\ntap esc\n");
     ASSERT_EQ(ran.status, 0) << ran.err;
 
-    Background reelrun({testsupport::program_path("reelrun").string(), ani, pal},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "reelrun.log");
-    ASSERT_TRUE(reelrun.started());
+    BackgroundProcess reelrun = start_on_display("reelrun", {ani, pal});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^reelrun "});
     ASSERT_EQ(found.status, 0) << found.err;
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -634,16 +604,17 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
             ASSERT_EQ(x("xdotool", {"key", "space"}).status, 0);
         }
         const auto dump = art.file("f" + std::to_string(presses) + ".bin");
-        EXPECT_EQ(differences(displaytest::dump_rgb(dump), area, 2), 0u)
+        EXPECT_EQ(differences(dump_rgb(dump), area, 2), 0u)
             << "the window after " << presses << " Space presses differs from the dump";
     }
 
-    // Nothing happens without a key: the program and its window sleep.  Two
-    // seconds allow 200 ticks; under 1 % is at most 2.
-    std::this_thread::sleep_for(1s); // the window drops to its idle rate
-    const long before = cpu_ticks(reelrun.pid());
-    std::this_thread::sleep_for(2s);
-    EXPECT_LE(cpu_ticks(reelrun.pid()) - before, 2) << "processor time while idle";
+    // Nothing happens without a key: the program and its window sleep.  Once
+    // the last press is dealt with, 2 s are measured; 0.2 % of them is 4 ms
+    // (a thread-sanitized build's own thread uses about 0.5 ms a second).
+    EXPECT_TRUE(settles(reelrun.pid(), 3s)) << "reelrun kept working after the last press";
+    const double used_ms = cpu_ms_in(reelrun.pid(), 2s);
+    EXPECT_GE(used_ms, 0) << "reelrun's processor clock cannot be read";
+    EXPECT_LE(used_ms, 4) << "milliseconds of processor time while idle";
 
     EXPECT_EQ(x("xdotool", {"key", "Escape"}).status, 0);
     EXPECT_EQ(reelrun.wait(10s), std::optional<int>(0)) << "reelrun did not end on Esc; it wrote:\n"
@@ -652,12 +623,8 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
 
 TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
 {
-    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
-    Background hueview(
-        {testsupport::program_path("hueview").string(), (dir_ / "test.pal").string()},
-        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-        dir_ / "hueview.log");
-    ASSERT_TRUE(hueview.started());
+    write_bytes(dir_ / "test.pal", test_palette());
+    BackgroundProcess hueview = start_on_display("hueview", {(dir_ / "test.pal").string()});
     const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
     ASSERT_EQ(found.status, 0) << found.err;
     ASSERT_TRUE(close_window(display_, found.out.substr(0, found.out.find('\n'))));
@@ -670,13 +637,9 @@ TEST_F(RealWindow, ClosingTheWindowEndsHueviewAsEscDoes)
 // and says why: no thread of it may keep the process alive.
 TEST_F(RealWindow, LostXConnectionEndsTheProgram)
 {
-    testsupport::write_bytes(dir_ / "test.pal", displaytest::test_palette());
+    write_bytes(dir_ / "test.pal", test_palette());
     for (const char* how : {"client killed", "server ended"}) {
-        Background hueview(
-            {testsupport::program_path("hueview").string(), (dir_ / "test.pal").string()},
-            {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=" + asan_options()},
-            dir_ / "hueview.log");
-        ASSERT_TRUE(hueview.started());
+        BackgroundProcess hueview = start_on_display("hueview", {(dir_ / "test.pal").string()});
         const auto found
             = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^hueview "});
         ASSERT_EQ(found.status, 0) << found.err;
@@ -738,17 +701,16 @@ TEST_F(RealWindow, OnlyAWakeUpToAClosedWindowIsLetPass)
 
 TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "test.pal", displaytest::test_palette());
-    testsupport::ProcessOptions options;
+    TempDir dir;
+    write_bytes(dir / "test.pal", test_palette());
+    ProcessOptions options;
     options.environment
         = {{"DISPLAY", ":65000"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}};
-    const auto r = testsupport::run_process(
-        testsupport::program_path("hueview"), {(dir / "test.pal").string()}, options);
+    const auto r = run_process(program_path("hueview"), {(dir / "test.pal").string()}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("hueview: no display to open a window on"), std::string::npos) << r.err;
     // The usage text needs no display at all.
-    const auto usage = testsupport::run_process(testsupport::program_path("hueview"), {}, options);
+    const auto usage = run_process(program_path("hueview"), {}, options);
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.err, "");
     EXPECT_NE(usage.out.find("Usage:hueview <palfile>"), std::string::npos);
@@ -757,16 +719,17 @@ TEST(NoDisplay, GraphicalProgramSaysSoAndEndsWith1)
 TEST(NoDisplay, OnlyTheGraphicalProgramsLinkTheWindowLibrary)
 {
     for (const celkit::ProgramInfo& p : celkit::programs()) {
-        const auto bytes = testsupport::read_bytes(testsupport::program_path(p.name));
+        const auto bytes = read_bytes(program_path(p.name));
         ASSERT_FALSE(bytes.empty()) << p.name;
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         EXPECT_EQ(text.find("libSDL2") != std::string_view::npos, p.graphical) << p.name;
     }
-    const auto runner = testsupport::read_bytes(testsupport::program_path("celkit-run"));
+    const auto runner = read_bytes(program_path("celkit-run"));
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(runner.data()), runner.size())
                   .find("libSDL2"),
         std::string_view::npos);
 }
 
 } // namespace
+} // namespace celkit::test
 #endif

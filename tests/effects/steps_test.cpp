@@ -10,11 +10,8 @@
 #include "svga/slide.h"
 #include "tests/effects/reference.h"
 
+namespace celkit::test {
 namespace {
-
-using celkit::test::fade_in_by_table;
-using celkit::test::fade_out_by_table;
-using celkit::test::slide_by_shades;
 
 TEST(FadeStep, EveryIndexFollowsTheTableInBothDirections)
 {
@@ -139,3 +136,4 @@ TEST(SpriteSlidePut, TouchesOnlyItsLength)
 }
 
 } // namespace
+} // namespace celkit::test

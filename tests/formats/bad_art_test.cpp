@@ -15,6 +15,7 @@
 #include "svga/pcx2mem.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -61,14 +62,14 @@ Bytes damaged_pcx(std::mt19937& rng)
 
 TEST(BadArt, DecoderStaysInsideItsBuffersAndReadsWhatTheFileSays)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     const auto path = (dir / "bad.pcx").string();
     std::mt19937 rng(20261220);
     int decoded = 0;
     int cut_at_buffer_end = 0;
     for (int round = 0; round < 3000; ++round) {
         const Bytes file = damaged_pcx(rng);
-        testsupport::write_bytes(path, file);
+        write_bytes(path, file);
         const auto buf = std::make_unique<uchar[]>(kPictureBufferBytes);
         const auto pal = std::make_unique<uchar[]>(kPaletteBytes);
         PcxReport report;
@@ -121,13 +122,13 @@ Bytes damaged_sprite(std::mt19937& rng)
 
 TEST(BadArt, SpriteLoaderTakesOnlyWhatItCanHold)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     const auto path = (dir / "bad.spr").string();
     std::mt19937 rng(1990);
     Sprite sprite;
     for (int round = 0; round < 400; ++round) {
         const Bytes file = damaged_sprite(rng);
-        testsupport::write_bytes(path, file);
+        write_bytes(path, file);
         const SpriteLoadReport report = sprite.Load_Checked(path.c_str());
         if (report.status != SpriteLoadReport::Status::loaded) {
             continue;
@@ -148,3 +149,4 @@ TEST(BadArt, SpriteLoaderTakesOnlyWhatItCanHold)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -11,9 +11,9 @@
 #include "tests/support/pcx_fixture.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
-using testsupport::PcxEdges;
 using Bytes = std::vector<std::uint8_t>;
 
 struct ExpandCase {
@@ -91,7 +91,7 @@ protected:
     }
     std::string file(const Bytes& bytes, const char* name = "in.pcx")
     {
-        testsupport::write_bytes(dir / name, bytes);
+        write_bytes(dir / name, bytes);
         return (dir / name).string();
     }
     Bytes pixels(std::size_t from, std::size_t n) const
@@ -99,7 +99,7 @@ protected:
         return Bytes(buf.get() + from, buf.get() + from + n);
     }
 
-    testsupport::TempDir dir;
+    TempDir dir;
     std::unique_ptr<uchar[]> buf;
     uchar pal[kPaletteBytes] = {};
     PcxReport report;
@@ -107,7 +107,7 @@ protected:
 
 TEST_F(DecoderTest, CutoutSizesAndPixels)
 {
-    const PcxPicture picture = testsupport::pattern_picture(40, 20, 3, 10, 0);
+    const PcxPicture picture = pattern_picture(40, 20, 3, 10, 0);
     ASSERT_EQ(PcxToMem2(file(pcx_file_bytes(picture)).c_str(), buf.get(), pal, &report), 1);
     EXPECT_EQ(Sprite_xsize, 40);
     EXPECT_EQ(Sprite_ysize, 20);
@@ -119,15 +119,14 @@ TEST_F(DecoderTest, CutoutSizesAndPixels)
 TEST_F(DecoderTest, RunsCarryOverRows)
 {
     // A 4 x 2 cutout coded as one run of 6 and two literals.
-    const std::string name
-        = file(testsupport::raw_pcx(PcxEdges {0, 0, 3, 1}, {0xC6, 0x11, 0x22, 0x33}));
+    const std::string name = file(raw_pcx(PcxEdges {0, 0, 3, 1}, {0xC6, 0x11, 0x22, 0x33}));
     ASSERT_EQ(PcxToMem2(name.c_str(), buf.get(), pal), 1);
     EXPECT_EQ(pixels(0, 8), (Bytes {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x22, 0x33}));
 }
 
 TEST_F(DecoderTest, PadBytesStayInOutput)
 {
-    PcxPicture picture = testsupport::pattern_picture(33, 5);
+    PcxPicture picture = pattern_picture(33, 5);
     picture.bytes_per_line = 34;
     ASSERT_EQ(PcxToMem2(file(pcx_file_bytes(picture)).c_str(), buf.get(), pal, &report), 1);
     EXPECT_EQ(Sprite_xsize, 33);
@@ -138,12 +137,12 @@ TEST_F(DecoderTest, PadBytesStayInOutput)
 
 TEST_F(DecoderTest, PaletteShiftedAsSignedBytes)
 {
-    auto palette = testsupport::distinct_palette();
+    auto palette = distinct_palette();
     palette[0] = 0xFC;
     palette[1] = 0x80;
     palette[2] = 0x7C;
     palette[767] = 0x04;
-    const std::string name = file(testsupport::raw_pcx(PcxEdges {0, 0, 0, 0}, {0x01}, palette));
+    const std::string name = file(raw_pcx(PcxEdges {0, 0, 0, 0}, {0x01}, palette));
     ASSERT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 1), 1);
     EXPECT_EQ(pal[0], 0xFF);
     EXPECT_EQ(pal[1], 0xE0);
@@ -160,8 +159,8 @@ TEST_F(DecoderTest, SizeHeaderForOpZero)
     };
     for (const Case c :
         {Case {300, 255, 45}, Case {255, 255, 0}, Case {256, 255, 1}, Case {40, 40, 0}}) {
-        const std::string name = file(testsupport::raw_pcx(
-            PcxEdges {0, 0, static_cast<std::uint16_t>(c.width - 1), 19}, {0x41, 0x42}));
+        const std::string name = file(
+            raw_pcx(PcxEdges {0, 0, static_cast<std::uint16_t>(c.width - 1), 19}, {0x41, 0x42}));
         ASSERT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 0), 1);
         EXPECT_EQ(pixels(0, 5), (Bytes {c.byte0, c.byte1, 20, 0x41, 0x42})) << "width " << c.width;
     }
@@ -170,8 +169,8 @@ TEST_F(DecoderTest, SizeHeaderForOpZero)
 
 TEST_F(DecoderTest, MarkerByteNotExamined)
 {
-    const std::string name = file(testsupport::raw_pcx(
-        PcxEdges {0, 0, 1, 0}, {0x05, 0x06}, testsupport::distinct_palette(), 0x99));
+    const std::string name
+        = file(raw_pcx(PcxEdges {0, 0, 1, 0}, {0x05, 0x06}, distinct_palette(), 0x99));
     EXPECT_EQ(PcxToMem2(name.c_str(), buf.get(), pal), 1);
     EXPECT_EQ(pixels(0, 2), (Bytes {5, 6}));
 }
@@ -179,7 +178,7 @@ TEST_F(DecoderTest, MarkerByteNotExamined)
 TEST_F(DecoderTest, FileWithoutPaletteTrailerTakesLast768Bytes)
 {
     // 900 bytes: a header, 772 data bytes of value 1, no 0x0C marker.
-    Bytes bytes = testsupport::raw_pcx(PcxEdges {0, 0, 2, 0}, {}, testsupport::distinct_palette());
+    Bytes bytes = raw_pcx(PcxEdges {0, 0, 2, 0}, {}, distinct_palette());
     bytes.resize(128);
     bytes.insert(bytes.end(), 772, 0x01);
     ASSERT_EQ(PcxToMem2(file(bytes).c_str(), buf.get(), pal, &report), 1);
@@ -190,7 +189,7 @@ TEST_F(DecoderTest, FileWithoutPaletteTrailerTakesLast768Bytes)
 
 TEST_F(DecoderTest, RefusedBeforeHeaderTouchesNothing)
 {
-    Bytes not_pcx = testsupport::raw_pcx(PcxEdges {0, 0, 9, 9}, Bytes(10, 1));
+    Bytes not_pcx = raw_pcx(PcxEdges {0, 0, 9, 9}, Bytes(10, 1));
     not_pcx[0] = 0x41;
     Sprite_xsize = 7;
     for (const std::string& name :
@@ -200,19 +199,19 @@ TEST_F(DecoderTest, RefusedBeforeHeaderTouchesNothing)
         EXPECT_EQ(buf[0], 0xEE);
         EXPECT_EQ(pal[0], 0xEE);
     }
-    EXPECT_EQ(describe(report), "not a PCX file: the file is empty");
+    EXPECT_EQ(describe(report).why(), "not a PCX file: the file is empty");
     PcxToMem2(file(not_pcx).c_str(), buf.get(), pal, &report);
-    EXPECT_EQ(describe(report), "not a PCX file: first byte is 0x41, not 0x0A");
+    EXPECT_EQ(describe(report).why(), "not a PCX file: first byte is 0x41, not 0x0A");
 }
 
 TEST_F(DecoderTest, FileOf897BytesRefusedAfterSizesStored)
 {
-    const std::string name = file(testsupport::raw_pcx(PcxEdges {10, 0, 49, 19}, {}));
+    const std::string name = file(raw_pcx(PcxEdges {10, 0, 49, 19}, {}));
     EXPECT_EQ(PcxToMem2(name.c_str(), buf.get(), pal, &report), -1);
     EXPECT_EQ(Sprite_xsize, 40);
     EXPECT_EQ(Sprite_ysize, 20);
     EXPECT_EQ(pal[0], 0xEE);
-    EXPECT_EQ(describe(report), "too short for a PCX file: 897 bytes, needs more than 897");
+    EXPECT_EQ(describe(report).why(), "too short for a PCX file: 897 bytes, needs more than 897");
     EXPECT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 0), -1);
     EXPECT_EQ(pixels(0, 4), (Bytes {40, 0, 20, 0xEE}))
         << "the size header is written before the refusal";
@@ -220,12 +219,11 @@ TEST_F(DecoderTest, FileOf897BytesRefusedAfterSizesStored)
 
 TEST_F(DecoderTest, PaletteAloneTakesAndRefusesWhatPcxToMemDoes)
 {
-    Bytes not_pcx = testsupport::raw_pcx(PcxEdges {0, 0, 9, 9}, Bytes(10, 1));
+    Bytes not_pcx = raw_pcx(PcxEdges {0, 0, 9, 9}, Bytes(10, 1));
     not_pcx[0] = 0x41;
-    const std::vector<std::string> names
-        = {file(pcx_file_bytes(testsupport::pattern_picture(640, 480))), file(not_pcx),
-            (dir / "missing.pcx").string(), file({}, "empty.pcx"),
-            file(testsupport::raw_pcx(PcxEdges {10, 0, 49, 19}, {}))};
+    const std::vector<std::string> names = {file(pcx_file_bytes(pattern_picture(640, 480))),
+        file(not_pcx), (dir / "missing.pcx").string(), file({}, "empty.pcx"),
+        file(raw_pcx(PcxEdges {10, 0, 49, 19}, {}))};
     for (const std::string& name : names) {
         uchar want[kPaletteBytes];
         std::memset(want, 0xEE, sizeof want);
@@ -244,7 +242,7 @@ TEST_F(DecoderTest, PaletteAloneTakesAndRefusesWhatPcxToMemDoes)
 TEST_F(DecoderTest, DataAreaLongerThan65535ExpandedWhole)
 {
     // 200 x 200, every pixel 0xC0 or above: each is a two-byte run of one.
-    PcxPicture picture = testsupport::pattern_picture(200, 200);
+    PcxPicture picture = pattern_picture(200, 200);
     for (auto& p : picture.pixels) {
         p = static_cast<uchar>(0xC0 | (p & 0x3F));
     }
@@ -264,9 +262,8 @@ TEST_F(DecoderTest, RunByteOnPieceBoundaryTakesValueFromNextPiece)
         data.insert(data.end(), {0xC0, 0x00});
     }
     data.insert(data.end(), {0xC5, 0x09, 0x01});
-    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges {0, 0, 5, 0}, data)).c_str(), buf.get(),
-                  pal, &report),
-        1);
+    ASSERT_EQ(
+        PcxToMem2(file(raw_pcx(PcxEdges {0, 0, 5, 0}, data)).c_str(), buf.get(), pal, &report), 1);
     EXPECT_EQ(pixels(0, 6), (Bytes {9, 9, 9, 9, 9, 1}));
 }
 
@@ -274,7 +271,7 @@ TEST_F(DecoderTest, ExpansionCutAtBufferEnd)
 {
     // A whole 640 x 480 picture: only its first 65535 bytes fit, the palette
     // still arrives.  The output buffer is exactly 65535 bytes long.
-    const PcxPicture picture = testsupport::pattern_picture(640, 480);
+    const PcxPicture picture = pattern_picture(640, 480);
     const std::string name = file(pcx_file_bytes(picture));
     ASSERT_EQ(PcxToMem(name.c_str(), buf.get(), pal, 1, &report), 1);
     EXPECT_TRUE(report.output_full);
@@ -290,15 +287,13 @@ TEST_F(DecoderTest, ExpansionCutAtBufferEnd)
 TEST_F(DecoderTest, SizesWrapIn16Bits)
 {
     // xmax below xmin: 5 - 10 + 1 wraps to 65532, read as -4.
-    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges {10, 0, 5, 0}, {1})).c_str(), buf.get(),
-                  pal, &report),
-        1);
+    ASSERT_EQ(
+        PcxToMem2(file(raw_pcx(PcxEdges {10, 0, 5, 0}, {1})).c_str(), buf.get(), pal, &report), 1);
     EXPECT_EQ(report.width, 65532);
     EXPECT_EQ(Sprite_xsize, -4);
-    ASSERT_EQ(PcxToMem2(file(testsupport::raw_pcx(PcxEdges {0, 0, 65535, 0}, {1})).c_str(),
-                  buf.get(), pal),
-        1);
+    ASSERT_EQ(PcxToMem2(file(raw_pcx(PcxEdges {0, 0, 65535, 0}, {1})).c_str(), buf.get(), pal), 1);
     EXPECT_EQ(Sprite_xsize, 0) << "0 to 65535 is 65536 wide, 0 in 16 bits";
 }
 
 } // namespace
+} // namespace celkit::test

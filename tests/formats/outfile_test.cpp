@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "svga/extsvga_image.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,12 +37,12 @@ bool write_and_commit(const fs::path& path, const Bytes& bytes, std::string* err
 
 TEST(OutFile, CreatesAndReplacesKeepingPermissions)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     ASSERT_TRUE(write_and_commit(dir / "a", {1, 2, 3}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes {1, 2, 3}));
+    EXPECT_EQ(read_bytes(dir / "a"), (Bytes {1, 2, 3}));
     ::chmod((dir / "a").c_str(), 0640);
     ASSERT_TRUE(write_and_commit(dir / "a", {4}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "a"), (Bytes {4}));
+    EXPECT_EQ(read_bytes(dir / "a"), (Bytes {4}));
     struct stat st { };
     ::stat((dir / "a").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -49,7 +51,7 @@ TEST(OutFile, CreatesAndReplacesKeepingPermissions)
 
 TEST(OutFile, LongestFileName)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     const std::string name(255, 'n');
     ASSERT_TRUE(write_and_commit(dir / name, {1}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {name}));
@@ -57,7 +59,7 @@ TEST(OutFile, LongestFileName)
 
 TEST(OutFile, LargeWritesGoThrough)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     Bytes big(300000);
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<std::uint8_t>(i * 31);
@@ -67,13 +69,13 @@ TEST(OutFile, LargeWritesGoThrough)
     ASSERT_TRUE(out.write(big.data(), 10));
     ASSERT_TRUE(out.write(big.data() + 10, big.size() - 10));
     ASSERT_TRUE(out.commit());
-    EXPECT_EQ(testsupport::read_bytes(dir / "big"), big);
+    EXPECT_EQ(read_bytes(dir / "big"), big);
 }
 
 TEST(OutFile, UncommittedLeavesTargetAsItWas)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "old", {9, 9});
+    TempDir dir;
+    write_bytes(dir / "old", {9, 9});
     {
         OutFile out;
         ASSERT_TRUE(out.open((dir / "old").string()));
@@ -83,31 +85,31 @@ TEST(OutFile, UncommittedLeavesTargetAsItWas)
         OutFile out;
         ASSERT_TRUE(out.open((dir / "new").string()));
     }
-    EXPECT_EQ(testsupport::read_bytes(dir / "old"), (Bytes {9, 9}));
+    EXPECT_EQ(read_bytes(dir / "old"), (Bytes {9, 9}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"old"}));
 }
 
 TEST(OutFile, SymbolicLinkReplacesTheFileItNames)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     fs::create_directory(dir / "real");
-    testsupport::write_bytes(dir / "real" / "f", {1});
+    write_bytes(dir / "real" / "f", {1});
     fs::create_symlink("real/f", dir / "link");
     fs::create_symlink("link", dir / "link2");
     ASSERT_TRUE(write_and_commit(dir / "link2", {7, 7}));
     EXPECT_TRUE(fs::is_symlink(dir / "link2"));
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
-    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "f"), (Bytes {7, 7}));
+    EXPECT_EQ(read_bytes(dir / "real" / "f"), (Bytes {7, 7}));
     // A dangling link: the file it names is created.
     fs::create_symlink("real/g", dir / "dangling");
     ASSERT_TRUE(write_and_commit(dir / "dangling", {5}));
-    EXPECT_EQ(testsupport::read_bytes(dir / "real" / "g"), (Bytes {5}));
+    EXPECT_EQ(read_bytes(dir / "real" / "g"), (Bytes {5}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"dangling", "link", "link2", "real"}));
 }
 
 TEST(OutFile, Failures)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     std::string error;
     EXPECT_FALSE(write_and_commit(dir / "no" / "such" / "dir" / "f", {1}, &error));
     EXPECT_EQ(error, "cannot create: No such file or directory");
@@ -123,7 +125,7 @@ TEST(OutFile, Failures)
 
 TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
 {
-    testsupport::TempDir dir;
+    TempDir dir;
     OutFile out;
     EXPECT_FALSE(out.write("a", 1));
     EXPECT_NE(out.error(), "");
@@ -137,7 +139,7 @@ TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
     EXPECT_FALSE(late.ok());
     EXPECT_NE(late.what, "");
     EXPECT_FALSE(out.commit());
-    EXPECT_EQ(testsupport::read_bytes(dir / "f"), (Bytes {'a', 'b'}));
+    EXPECT_EQ(read_bytes(dir / "f"), (Bytes {'a', 'b'}));
     // Even a failure without a reason stays a failure.
     EXPECT_FALSE(ConvertResult("f", "").ok());
     EXPECT_TRUE(ConvertResult().ok());
@@ -146,7 +148,7 @@ TEST(OutFile, NothingWrittenOnceCommittedOrBeforeOpening)
 TEST(OutFile, DevicesAndFifosWrittenDirectly)
 {
     EXPECT_TRUE(write_and_commit("/dev/null", {1, 2}));
-    testsupport::TempDir dir;
+    TempDir dir;
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Nobody reads it: refused at once instead of waiting for a reader.
@@ -168,8 +170,8 @@ TEST(OutFile, DevicesAndFifosWrittenDirectly)
 // renamed over it.
 TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "keep.txt", {'o', 'l', 'd'});
+    TempDir dir;
+    write_bytes(dir / "keep.txt", {'o', 'l', 'd'});
     const int fd = ::open((dir / "keep.txt").c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
     const std::string n = std::to_string(fd);
@@ -180,7 +182,7 @@ TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor)
     }
     EXPECT_EQ(::fcntl(fd, F_GETFD), 0) << "the descriptor itself stays open";
     ::close(fd);
-    EXPECT_EQ(testsupport::read_bytes(dir / "keep.txt"), (Bytes {'o', 'l', 'd', '+', '+', '+'}));
+    EXPECT_EQ(read_bytes(dir / "keep.txt"), (Bytes {'o', 'l', 'd', '+', '+', '+'}));
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"keep.txt", "link"}));
 
     const int read_only = ::open((dir / "keep.txt").c_str(), O_RDONLY);
@@ -195,8 +197,8 @@ TEST(OutFile, DescriptorNamesWriteThroughTheDescriptor)
 // readable by its owner only.
 TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
 {
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "secret", {1});
+    TempDir dir;
+    write_bytes(dir / "secret", {1});
     ::chmod((dir / "secret").c_str(), 0600);
     OutFile out;
     ASSERT_TRUE(out.open((dir / "secret").string()));
@@ -218,16 +220,17 @@ TEST(OutFile, UnfinishedFileIsPrivateAndUnnamed)
     struct stat st { };
     ::stat((dir / "secret").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(testsupport::read_bytes(dir / "secret"), (Bytes {'x', 'y', 'z'}));
+    EXPECT_EQ(read_bytes(dir / "secret"), (Bytes {'x', 'y', 'z'}));
 }
 
 // Where the file system has no O_TMPFILE: the named temporary is private,
-// and INT, TERM and HUP remove it before the process ends by the signal.
+// INT, TERM and HUP remove it before the process ends by the signal, and
+// after a KILL its guard process removes it.
 TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
 {
     OutFile::use_named_temporaries(true);
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "out", {'o', 'l', 'd'});
+    TempDir dir;
+    write_bytes(dir / "out", {'o', 'l', 'd'});
     {
         OutFile out;
         ASSERT_TRUE(out.open((dir / "out").string()));
@@ -237,7 +240,9 @@ TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
         ASSERT_EQ(::stat((dir / names[0]).c_str(), &st), 0) << names[0];
         EXPECT_EQ(st.st_mode & 0777, 0600u) << names[0];
     }
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // The guard of a killed writer comes to this process, to be waited for.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -253,9 +258,11 @@ TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
             << strsignal(sig) << ": status " << status;
+        while (::waitpid(-1, nullptr, 0) > 0) { }
         EXPECT_EQ(dir.names(), (std::vector<std::string> {"out"})) << strsignal(sig);
     }
-    EXPECT_EQ(testsupport::read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
     OutFile::use_named_temporaries(false);
 }
 
@@ -266,8 +273,8 @@ TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "NOTICE: needs root, to give the old file another owner";
     }
-    testsupport::TempDir dir;
-    testsupport::write_bytes(dir / "theirs", {1});
+    TempDir dir;
+    write_bytes(dir / "theirs", {1});
     ASSERT_EQ(::chown((dir / "theirs").c_str(), kNobody, kNobody), 0);
     ASSERT_TRUE(write_and_commit(dir / "theirs", {2}));
     struct stat st { };
@@ -313,11 +320,11 @@ TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
         {"another user's link, folder not sticky", 0777, 0, kNobody, true},
     };
     for (const Case& c : cases) {
-        testsupport::TempDir dir;
+        TempDir dir;
         ::chmod(dir.path().c_str(), 0755);
         const fs::path shared = dir / "shared";
         fs::create_directory(shared);
-        testsupport::write_bytes(dir / "victim", {'v'});
+        write_bytes(dir / "victim", {'v'});
         ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, c.folder_owner), 0);
         ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
         if (c.link_owner == 0) {
@@ -327,8 +334,7 @@ TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
         }
         std::string error;
         EXPECT_EQ(write_and_commit(shared / "x", {'n', 'e', 'w'}, &error), c.followed) << c.name;
-        EXPECT_EQ(testsupport::read_bytes(dir / "victim"),
-            c.followed ? (Bytes {'n', 'e', 'w'}) : (Bytes {'v'}))
+        EXPECT_EQ(read_bytes(dir / "victim"), c.followed ? (Bytes {'n', 'e', 'w'}) : (Bytes {'v'}))
             << c.name;
         EXPECT_TRUE(fs::is_symlink(shared / "x")) << c.name;
         if (!c.followed) {
@@ -340,3 +346,4 @@ TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
 }
 
 } // namespace
+} // namespace celkit::test

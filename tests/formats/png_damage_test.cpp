@@ -18,6 +18,7 @@
 #include "svga/picture_files.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -72,8 +73,7 @@ void fix_check_sums(Bytes& png)
 void expect_sound(const Bytes& png, const std::string& what)
 {
     PngPicture picture;
-    const std::string fault = decode_indexed_png(png.data(), png.size(), kLimit, picture);
-    if (fault.empty()) {
+    if (decode_indexed_png(png.data(), png.size(), kLimit, picture).ok()) {
         ASSERT_LE(static_cast<std::uint64_t>(picture.width) * picture.height, kLimit.max_pixels)
             << what;
         ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(picture.width) * picture.height)
@@ -88,7 +88,7 @@ TEST(PngDamage, EveryCutOfAPicture)
         for (std::size_t n = 0; n < png.size(); ++n) {
             const Bytes cut(png.begin(), png.begin() + static_cast<long>(n));
             PngPicture picture;
-            EXPECT_FALSE(decode_indexed_png(cut.data(), cut.size(), kLimit, picture).empty())
+            EXPECT_FALSE(decode_indexed_png(cut.data(), cut.size(), kLimit, picture).ok())
                 << "cut at " << n << " of " << png.size();
         }
         expect_sound(png, "whole");
@@ -138,7 +138,7 @@ TEST(AnimationDamage, CutsAndNoiseNeverReadPastTheFile)
         ani.insert(ani.end(), {static_cast<std::uint8_t>(w), 0, static_cast<std::uint8_t>(h), 0});
         ani.insert(ani.end(), static_cast<std::size_t>(w * h), 9);
     }
-    testsupport::TempDir dir;
+    TempDir dir;
     const std::string path = (dir / "a.ani").string();
     std::mt19937 rng(5);
     for (int round = 0; round < 1500; ++round) {
@@ -149,7 +149,7 @@ TEST(AnimationDamage, CutsAndNoiseNeverReadPastTheFile)
             damaged[rng() % 12] = static_cast<std::uint8_t>(rng());
             damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
         }
-        testsupport::write_bytes(path, damaged);
+        write_bytes(path, damaged);
         std::vector<Picture> frames;
         const ConvertResult r = read_animation_file(path.c_str(), frames);
         std::size_t bytes = 2;
@@ -182,3 +182,4 @@ TEST(AnimationDamage, CutsAndNoiseNeverReadPastTheFile)
 }
 
 } // namespace
+} // namespace celkit::test

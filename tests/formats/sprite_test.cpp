@@ -6,6 +6,7 @@
 #include "common/pixcore.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -25,10 +26,10 @@ class SpriteTest : public ::testing::Test {
 protected:
     std::string file(const Bytes& bytes)
     {
-        testsupport::write_bytes(dir / "s.spr", bytes);
+        write_bytes(dir / "s.spr", bytes);
         return (dir / "s.spr").string();
     }
-    testsupport::TempDir dir;
+    TempDir dir;
     Sprite sprite;
 };
 
@@ -107,3 +108,4 @@ TEST_F(SpriteTest, LoadEndsProgramOnMissingOrRefusedFile)
 }
 
 } // namespace
+} // namespace celkit::test

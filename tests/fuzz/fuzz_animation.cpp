@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fuzz::MemoryFile file(data, size);
+    const celkit::test::MemoryFile file(data, size);
     Ani ani;
     try {
         ani.Load(file.name());

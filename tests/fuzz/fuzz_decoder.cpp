@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fuzz::MemoryFile file(data, size);
+    const celkit::test::MemoryFile file(data, size);
     const std::unique_ptr<uchar[]> buf(new uchar[kPictureBufferBytes]);
     uchar palette[kPaletteBytes];
     PcxReport report;

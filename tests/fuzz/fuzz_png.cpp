@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     for (const PngLimit limit : {PngLimit {65535, "a sprite"}, PngLimit {1u << 22, "a sheet"}}) {
         PngPicture picture;
-        if (decode_indexed_png(data, size, limit, picture).empty()) {
+        if (decode_indexed_png(data, size, limit, picture).ok()) {
             unsigned sum = 0;
             for (const std::uint8_t index : picture.pixels) {
                 sum += index;

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fuzz::MemoryFile file(data, size);
+    const celkit::test::MemoryFile file(data, size);
     Sprite sprite;
     for (int round = 0; round < 2; ++round) {
         const SpriteLoadReport report = sprite.Load_Checked(file.name());

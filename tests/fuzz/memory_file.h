@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace fuzz {
+namespace celkit::test {
 
 class MemoryFile {
 public:
@@ -44,4 +44,4 @@ private:
     std::string name_;
 };
 
-} // namespace fuzz
+} // namespace celkit::test

@@ -17,6 +17,7 @@
 #include "tests/support/screen_oracle.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ fs::path title_picture()
 const Bytes& title_pixels()
 {
     static const Bytes pixels = [] {
-        const auto r = testsupport::run_process(kPython,
+        const auto r = run_process(kPython,
             {"-c",
                 "import sys\nfrom PIL import Image\n"
                 "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())",
@@ -51,7 +52,7 @@ struct Rect {
 // `picture` with the box outline drawn as grabcel draws it.
 Bytes with_box(Bytes picture, Rect b)
 {
-    testsupport::xor_box_outline(picture, b.x, b.y, b.w, b.h);
+    xor_box_outline(picture, b.x, b.y, b.w, b.h);
     return picture;
 }
 
@@ -72,7 +73,7 @@ Bytes crop_sprite(const Bytes& picture, Rect b)
 Bytes top_rows_showing(const std::string& text)
 {
     Bytes page(kPage, 0);
-    testsupport::draw_console_text(page, 1, 1, text);
+    draw_console_text(page, 1, 1, text);
     return Bytes(page.begin(), page.begin() + 640 * 16);
 }
 
@@ -95,19 +96,19 @@ protected:
         }
     }
 
-    testsupport::ProcessResult run(
+    ProcessResult run(
         const std::string& script, const std::vector<std::string>& args = {"title.pcx"})
     {
         fs::copy_file(title_picture(), dir_ / "title.pcx", fs::copy_options::overwrite_existing);
-        testsupport::write_bytes(dir_ / "keys.txt", Bytes(script.begin(), script.end()));
+        write_bytes(dir_ / "keys.txt", Bytes(script.begin(), script.end()));
         std::vector<std::string> full = {"--keys", "keys.txt", "grabcel"};
         full.insert(full.end(), args.begin(), args.end());
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.cwd = dir_.path();
-        return testsupport::run_process(testsupport::program_path("celkit-run"), full, options);
+        return run_process(program_path("celkit-run"), full, options);
     }
 
-    Bytes file(const std::string& name) const { return testsupport::read_bytes(dir_ / name); }
+    Bytes file(const std::string& name) const { return read_bytes(dir_ / name); }
     Bytes page(const std::string& dump) const
     {
         const Bytes d = file(dump);
@@ -115,7 +116,7 @@ protected:
     }
     bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
 
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
 // The keys that move and size the box from (0, 0) 50 x 50 to (14, 25)
@@ -261,6 +262,68 @@ TEST_F(Grabcel, ABoxPartlyOffTheScreenSavesWhatTheCopyReads)
     EXPECT_EQ(file("off.spr"), want);
 }
 
+// Whatever a dialogue leaves on the screen, the picture comes back as it
+// was, and a later save of the box holds the picture, never the dialogue.
+struct Aftermath {
+    const char* name;
+    const char* setup; // keys before the dialogue
+    std::string dialogue; // one dialogue, from its Enter back to the box
+    bool savable; // the box can be saved afterwards
+};
+
+void PrintTo(const Aftermath& a, std::ostream* os)
+{
+    *os << a.name;
+}
+
+class GrabcelAftermath : public Grabcel, public ::testing::WithParamInterface<Aftermath> { };
+
+TEST_P(GrabcelAftermath, ThePictureAndLaterSavesComeBackAsTheyWere)
+{
+    const Aftermath& a = GetParam();
+    std::string script
+        = std::string(a.setup) + "dump before.bin\n" + a.dialogue + "dump after.bin\n";
+    if (a.savable) {
+        script
+            += "tap enter\ntype y\ntap enter\ntype again\ntap enter\ntap space\ndump saved.bin\n";
+    }
+    const auto r = run(script + "tap esc\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes before = page("before.bin");
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(page("after.bin") == before) << "the dialogue's text stayed on the screen";
+    if (a.savable) {
+        EXPECT_TRUE(file("again.spr") == crop_sprite(title_pixels(), {0, 0, 50, 50}));
+        EXPECT_TRUE(page("saved.bin") == before);
+    }
+}
+
+std::string repeated(const std::string& line, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += line;
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrabcelAftermath,
+    ::testing::Values(
+        // The answer is typed on the second row after a stray Enter.
+        Aftermath {"StrayEnterAtTheAnswer", "", "tap enter\ntap enter\ntype n\ntap enter\n", true},
+        // Thirty Enters reach the last row and scroll the picture up.
+        Aftermath {"ThirtyEntersScrollThePicture", "",
+            "tap enter\n" + repeated("tap enter\n", 30) + "type n\ntap enter\n", true},
+        // An arrow at "Press Any Key" leaves no character for the next answer.
+        Aftermath {"AnArrowAtPressAnyKey", "",
+            "tap enter\ntype y\ntap enter\ntype a\ntap enter\ntap right\n", true},
+        // A box of 10055 x 10055: its refusal (81 characters) goes on in the
+        // second row.
+        Aftermath {"ARefusalLongerThanTheRow",
+            "press ctrl\nhold right 2000 0 1000\nhold down 2000 0 1000\nrelease ctrl\n",
+            "tap enter\ntap space\n", false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(Grabcel, EnterAndEscInOneTurnRunTheDialogueFirst)
 {
     const auto r = run("send 0x1C 0x01\ndump ask.bin\ntype n\ntap enter\n");
@@ -277,10 +340,9 @@ TEST_F(Grabcel, AMissingPictureEndsWithItsTextAndTheFileNamed)
 
 TEST_F(Grabcel, UsageNeverTouchesTheDisplay)
 {
-    testsupport::ProcessOptions options;
+    ProcessOptions options;
     options.cwd = dir_.path();
-    const auto r = testsupport::run_process(
-        testsupport::program_path("celkit-run"), {"--dump", "d.bin", "grabcel"}, options);
+    const auto r = run_process(program_path("celkit-run"), {"--dump", "d.bin", "grabcel"}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
         "\nSprite File Maker From Pcx File\nCopyright (C) the celkit authors\n"
@@ -290,18 +352,25 @@ TEST_F(Grabcel, UsageNeverTouchesTheDisplay)
 }
 
 // The same script gives the same screens on every run, however busy the
-// machine: every dump is taken when the program has settled.
+// machine: every dump is taken when the program has settled.  The runs
+// start once a thread spins on every core.
 TEST_F(Grabcel, SameScreensEveryRunUnderLoad)
 {
     std::atomic<bool> stop {false};
+    std::atomic<unsigned> spinning {0};
     std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-        load.emplace_back([&stop] {
+    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threads; ++i) {
+        load.emplace_back([&stop, &spinning] {
+            spinning.fetch_add(1);
             volatile unsigned long spin = 0;
             while (!stop.load(std::memory_order_relaxed)) {
                 spin = spin + 1;
             }
         });
+    }
+    while (spinning.load() < threads) {
+        std::this_thread::yield();
     }
     std::vector<Bytes> firsts;
     for (int run_number = 0; run_number < 20; ++run_number) {
@@ -332,3 +401,4 @@ TEST_F(Grabcel, SameScreensEveryRunUnderLoad)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -9,6 +9,7 @@
 #include "platform/runtime.h"
 #include "tools/grabcel.h"
 
+namespace celkit::test {
 namespace {
 
 InterruptRoutine g_bios = nullptr;
@@ -41,3 +42,4 @@ TEST(GrabcelHandler, ErrorGivesVector9Back)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -8,6 +8,7 @@
 #include "common/kbc.h"
 #include "tools/grabcel.h"
 
+namespace celkit::test {
 namespace {
 
 struct Box {
@@ -125,3 +126,4 @@ TEST_F(KeyTable, StepsAreSixteenBitArithmetic)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -14,6 +14,7 @@
 #include "tests/support/screen_fixture.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -74,27 +75,26 @@ Bytes across_bank(int bank, int before, int run)
     return data;
 }
 
-class Loader : public celkit::test::ScreenTest, public ::testing::WithParamInterface<LoaderCase> {
+class Loader : public ScreenTest, public ::testing::WithParamInterface<LoaderCase> {
 protected:
     std::string write_picture(const Bytes& data, const std::array<std::uint8_t, 768>& palette)
     {
         const std::string path = (dir_ / "pic.pcx").string();
-        testsupport::write_bytes(
-            dir_ / "pic.pcx", testsupport::raw_pcx({0, 0, 639, 479}, data, palette));
+        write_bytes(dir_ / "pic.pcx", raw_pcx({0, 0, 639, 479}, data, palette));
         return path;
     }
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
 TEST_P(Loader, ExpandsIntoVideoMemoryAsAPlainReadingDoes)
 {
     const Bytes& data = GetParam().data;
-    const std::string path = write_picture(data, testsupport::distinct_palette());
+    const std::string path = write_picture(data, distinct_palette());
     // The marker and palette follow the data: reading past the data area
     // reads them, as the loader never looks for the data's end.
     Bytes whole = data;
     whole.push_back(0x0C);
-    const auto pal = testsupport::distinct_palette();
+    const auto pal = distinct_palette();
     whole.insert(whole.end(), pal.begin(), pal.end());
     const Bytes want = expand_plainly(whole);
 
@@ -140,7 +140,7 @@ TEST_F(Loader, PaletteGoesToTheColourTableShifted)
 
 TEST_F(Loader, AnEmptyFileFillsTheScreenWith255)
 {
-    testsupport::write_bytes(dir_ / "empty.pcx", {});
+    write_bytes(dir_ / "empty.pcx", {});
     LoadPutPcx((dir_ / "empty.pcx").string().c_str());
     EXPECT_EQ(
         Bytes(pc::video_memory(), pc::video_memory() + kScreenPixels), Bytes(kScreenPixels, 0xFF));
@@ -156,3 +156,4 @@ TEST_F(Loader, AMissingFileEndsTheProgramWithItsTextAndTheFileNamed)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -12,7 +12,7 @@
 #include "svga/fast.h"
 #include "tests/objects/objects_fixture.h"
 
-namespace objectstest {
+namespace celkit::test {
 namespace {
 
 class AniObject : public ObjectsTest {
@@ -198,4 +198,4 @@ TEST_F(AniObject, LoadersRefuseWhatTheyCannotHold)
 }
 
 } // namespace
-} // namespace objectstest
+} // namespace celkit::test

@@ -7,7 +7,7 @@
 #include "platform/emm.h"
 #include "tests/objects/objects_fixture.h"
 
-namespace objectstest {
+namespace celkit::test {
 namespace {
 
 using Ems2 = ObjectsTest;
@@ -69,4 +69,4 @@ TEST_F(Ems2, AManagerThatRefusesAfterReportingEnoughPagesEndsTheProgram)
 }
 
 } // namespace
-} // namespace objectstest
+} // namespace celkit::test

@@ -5,7 +5,7 @@
 #include "common/ems2.h"
 #include "platform/emm.h"
 
-namespace objectstest {
+namespace celkit::test {
 
 std::uint8_t pattern(int frame, int x, int y)
 {
@@ -74,8 +74,8 @@ void ObjectsTest::install(std::uint16_t pages)
 
 std::string ObjectsTest::file(const std::string& name, const Bytes& bytes) const
 {
-    testsupport::write_bytes(dir_ / name, bytes);
+    write_bytes(dir_ / name, bytes);
     return (dir_ / name).string();
 }
 
-} // namespace objectstest
+} // namespace celkit::test

@@ -12,7 +12,7 @@
 #include "tests/support/screen_fixture.h"
 #include "tests/support/tempdir.h"
 
-namespace objectstest {
+namespace celkit::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,7 +32,7 @@ Bytes ani_file(std::int16_t count, std::int16_t w, std::int16_t h);
 // looks for the message.
 void stdout_to_stderr();
 
-class ObjectsTest : public celkit::test::ScreenTest {
+class ObjectsTest : public ScreenTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -42,7 +42,7 @@ protected:
     // Writes `bytes` to `name` in the test's folder; its path.
     std::string file(const std::string& name, const Bytes& bytes) const;
 
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
 // The messages of the program's end: the statement ends with status 1 and
@@ -50,9 +50,9 @@ protected:
 #define EXPECT_ENDS_WITH_MESSAGE(statement, regex)                                                 \
     EXPECT_EXIT(                                                                                   \
         {                                                                                          \
-            objectstest::stdout_to_stderr();                                                       \
+            stdout_to_stderr();                                                                    \
             statement;                                                                             \
         },                                                                                         \
         ::testing::ExitedWithCode(1), regex)
 
-} // namespace objectstest
+} // namespace celkit::test

@@ -13,7 +13,7 @@
 #include "svga/slide.h"
 #include "tests/objects/objects_fixture.h"
 
-namespace objectstest {
+namespace celkit::test {
 namespace {
 
 class SpriteObject : public ObjectsTest {
@@ -169,4 +169,4 @@ TEST_F(SpriteObject, LoadRefusesAShortFileNamingIt)
 }
 
 } // namespace
-} // namespace objectstest
+} // namespace celkit::test

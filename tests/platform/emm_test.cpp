@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "platform/emm.h"
 #include "platform/real_memory.h"
 #include "platform/runtime.h"
 
+namespace celkit::test {
 namespace {
 
 using pc::EmsMapping;
@@ -32,15 +34,25 @@ std::uint8_t* frame_page(int p)
     return static_cast<std::uint8_t*>(MK_FP(pc::kEmsFrameSegment, 0)) + p * pc::kEmsPageBytes;
 }
 
-class Manager : public ::testing::TestWithParam<EmsMapping> {
+struct Mapping {
+    const char* name;
+    EmsMapping mapping;
+};
+
+void PrintTo(const Mapping& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
+class Manager : public ::testing::TestWithParam<Mapping> {
 protected:
-    void SetUp() override { ASSERT_TRUE(pc::ems_install(8, GetParam())); }
+    void SetUp() override { ASSERT_TRUE(pc::ems_install(8, GetParam().mapping)); }
     void TearDown() override { pc::ems_remove(); }
 };
 
 TEST_P(Manager, StatusBytesOfEachFunction)
 {
-    EXPECT_EQ(pc::ems_maps_in_place(), GetParam() == EmsMapping::in_place);
+    EXPECT_EQ(pc::ems_maps_in_place(), GetParam().mapping == EmsMapping::in_place);
     REGS r = ems(0x41);
     EXPECT_EQ(r.h.ah, 0);
     EXPECT_EQ(r.x.bx, 0xD000);
@@ -108,8 +120,9 @@ TEST_P(Manager, DeallocatedPagesComeBackEmptyAndLeaveTheFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMappings, Manager,
-    ::testing::Values(EmsMapping::in_place, EmsMapping::copy),
-    [](const auto& p) { return p.param == EmsMapping::in_place ? "InPlace" : "Copy"; });
+    ::testing::Values(
+        Mapping {"InPlace", EmsMapping::in_place}, Mapping {"Copy", EmsMapping::copy}),
+    [](const auto& p) { return p.param.name; });
 
 TEST(ManagerInPlace, TheFrameIsThePageItself)
 {
@@ -156,3 +169,4 @@ TEST(ManagerDetection, VectorAndNameComeAndGoWithTheManager)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -18,6 +18,7 @@
 #include "platform/runtime.h"
 #include "platform/scancodes.h"
 
+namespace celkit::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -345,6 +346,65 @@ TEST_F(Kbc, ABreakForAfterTheTurnLetsTheLoopSeeThePress)
     program.join();
 }
 
+// Waits until `done` holds, at most `limit`; true when it held.
+template <typename Done> bool wait_until(Done done, std::chrono::microseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(50us);
+    }
+    return true;
+}
+
+// Taps as the window sends them (the make, then the break for after the
+// turn), each arriving mid-turn: after the loop looked at its flag, while
+// it draws, before it goes idle.  The loop must still see every press: its
+// next idle call returns at once and does not count as a whole turn, so the
+// break waits until the loop has looked again.
+TEST_F(Kbc, EveryTapThatArrivesMidTurnIsSeen)
+{
+    constexpr int kTaps = 200;
+    constexpr std::uint8_t kMake = 0x39;
+    constexpr std::uint8_t kBreak = 0xB9;
+    std::atomic<int> turns_ready {0}; // turns in which the loop waits for a tap
+    std::atomic<int> seen {0};
+    kbc::key = 0;
+    std::thread program([&] {
+        while (kbc::esc == 0) {
+            // The part of the frame drawn before the keys are looked at.  It
+            // ends early once the break came: a break let through too soon
+            // then always beats the look at the flag.
+            wait_until([&] { return kbc::key == kBreak; }, 5000us);
+            if (kbc::space != 0) {
+                ++seen;
+                kbc::space = 0;
+            }
+            // The rest of the frame, during which the next tap comes: the loop
+            // has looked at its flags and is not yet idle.
+            if (kbc::key != kMake) {
+                const std::uint8_t before = kbc::key;
+                turns_ready.fetch_add(1);
+                wait_until([&] { return kbc::key != before; }, 10s);
+            }
+            kbc::idle_until_key();
+        }
+    });
+    const Bytes make {kMake};
+    const Bytes brk {kBreak};
+    for (int tap = 0; tap < kTaps; ++tap) {
+        ASSERT_TRUE(wait_until([&] { return turns_ready.load() > tap; }, 10s));
+        pc::keyboard_send(make.data(), make.size());
+        pc::keyboard_send_after_turn(brk.data(), brk.size());
+    }
+    ASSERT_TRUE(wait_until([&] { return turns_ready.load() > kTaps; }, 10s));
+    deliver({0x01});
+    program.join();
+    EXPECT_EQ(seen.load(), kTaps);
+}
+
 // With the display closed, every turn of a polling loop gets an Esc make.
 TEST_F(Kbc, AClosedDisplayHoldsEscForThePollingLoop)
 {
@@ -369,3 +429,4 @@ TEST_F(Kbc, ClearingTwiceOrAtTheEndGivesTheVectorBackOnce)
 }
 
 } // namespace
+} // namespace celkit::test

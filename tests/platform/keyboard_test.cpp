@@ -8,6 +8,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
+namespace celkit::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -50,6 +52,11 @@ struct Typed {
     Bytes bytes;
     std::vector<int> keys; // what getch returns, in order
 };
+
+void PrintTo(const Typed& t, std::ostream* os)
+{
+    *os << t.name;
+}
 
 class BiosTranslation : public Keyboard, public ::testing::WithParamInterface<Typed> { };
 
@@ -300,3 +307,4 @@ TEST(KeyboardWithoutHost, GetchOnAnEmptyBufferDoesNotHang)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -13,11 +13,12 @@
 #include "platform/svgakit.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class Console : public celkit::test::ScreenTest {
+class Console : public ScreenTest {
 protected:
     void SetUp() override
     {
@@ -185,3 +186,4 @@ TEST(ConsoleInTextMode, PrintfGoesToStandardOutput)
 }
 
 } // namespace
+} // namespace celkit::test

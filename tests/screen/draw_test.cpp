@@ -3,16 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "platform/svgakit.h"
 #include "svga/extsvga_draw.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
 
-using celkit::test::Pixel;
-using celkit::test::ScreenTest;
 using Pixels = std::vector<Pixel>;
 
 // Every pixel of columns x0..x1 and rows y0..y1, row after row.
@@ -48,10 +48,16 @@ Pixels outline(int x0, int y0, int x1, int y1)
 }
 
 struct ClipCase {
+    const char* name;
     int x, y, xsize, ysize;
     int first_col, first_row; // first sprite column / row drawn
     int sx0, sy0, sx1, sy1; // screen rectangle drawn (sx1 < sx0: nothing)
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PutSpriteClip : public ScreenTest, public ::testing::WithParamInterface<ClipCase> { };
 
@@ -80,12 +86,15 @@ TEST_P(PutSpriteClip, DrawsTheSpritePartOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PutSpriteClip,
-    ::testing::Values(ClipCase {-10, -5, 20, 10, 10, 5, 0, 0, 9, 4},
-        ClipCase {-10, 100, 700, 3, 10, 0, 0, 100, 639, 102},
-        ClipCase {5, -20, 4, 520, 0, 20, 5, 0, 8, 479},
-        ClipCase {630, 470, 20, 20, 0, 0, 630, 470, 639, 479},
-        ClipCase {640, 10, 20, 20, 0, 0, 1, 0, 0, 0}, ClipCase {-20, 10, 20, 20, 0, 0, 1, 0, 0, 0},
-        ClipCase {10, 480, 5, 5, 0, 0, 1, 0, 0, 0}, ClipCase {100, 100, 0, 5, 0, 0, 1, 0, 0, 0}));
+    ::testing::Values(ClipCase {"OverTheTopLeftCorner", -10, -5, 20, 10, 10, 5, 0, 0, 9, 4},
+        ClipCase {"WiderThanTheScreen", -10, 100, 700, 3, 10, 0, 0, 100, 639, 102},
+        ClipCase {"TallerThanTheScreen", 5, -20, 4, 520, 0, 20, 5, 0, 8, 479},
+        ClipCase {"OverTheBottomRightCorner", 630, 470, 20, 20, 0, 0, 630, 470, 639, 479},
+        ClipCase {"PastTheRightEdge", 640, 10, 20, 20, 0, 0, 1, 0, 0, 0},
+        ClipCase {"EndingAtTheLeftEdge", -20, 10, 20, 20, 0, 0, 1, 0, 0, 0},
+        ClipCase {"BelowTheBottom", 10, 480, 5, 5, 0, 0, 1, 0, 0, 0},
+        ClipCase {"NoColumns", 100, 100, 0, 5, 0, 0, 1, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<ClipCase>& param_info) { return param_info.param.name; });
 
 TEST_F(ScreenTest, PutSpriteLeavesTheScreenUnderZeroPixels)
 {
@@ -149,6 +158,11 @@ struct XorCase {
     void (*draw)();
     Pixels changed;
 };
+
+void PrintTo(const XorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class XorShapes : public ScreenTest, public ::testing::WithParamInterface<XorCase> { };
 
@@ -263,3 +277,4 @@ TEST_F(ScreenTest, Pages)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,14 +12,19 @@
 #include "svga/fast.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
 
-using celkit::test::ScreenTest;
 using Banks = std::vector<std::int16_t>;
 
 struct Rect {
     int x, y, xsize, ysize;
 };
+
+void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << r.xsize << " x " << r.ysize << " at (" << r.x << ", " << r.y << ")";
+}
 
 std::vector<std::uint8_t> noise(std::size_t n, unsigned seed, bool with_zeros)
 {
@@ -126,6 +132,7 @@ TEST_P(FastRects, BoxFillFillsTheRectangleOnly)
     const auto before = page0();
     BoxFill_Fast(x(), y(), w(), h(), 0);
     expect_page(before, before.data(), [](std::uint8_t, std::uint8_t) { return std::uint8_t {0}; });
+    EXPECT_EQ(curBank, bank_after());
 }
 
 TEST_P(FastRects, WorkOnTheActivePage)
@@ -177,7 +184,7 @@ TEST_F(ScreenTest, RowEndingOnTheBanksLastByte)
     EXPECT_EQ(pc::window(), pc::video_memory() + 65536);
     EXPECT_EQ(pc::window()[384], 5);
     EXPECT_EQ(pc::window()[384 + 256], 0);
-    // The fill counts such a row as split, with nothing after the switch.
+    // The fill selects the same banks.
     clear_banks();
     BoxFill_Fast(0, 102, 256, 2, 6);
     EXPECT_EQ(banks(), (Banks {0, 1}));
@@ -208,8 +215,14 @@ TEST_F(ScreenTest, EmptyTransfersWriteNothing)
         GetImage_Fast(10, 200, 4, height, got);
         EXPECT_EQ(banks(), (Banks {1, 1, 1})) << height;
     }
-    BoxFill_Fast(10, 10, 0, 5, 7);
+    // A fill of width 0 writes nothing but walks its rows' banks (row 102
+    // starts in the last 640 bytes of bank 0); one of height 0 selects none.
+    clear_banks();
+    BoxFill_Fast(10, 100, 0, 5, 7);
+    EXPECT_EQ(banks(), (Banks {0, 1}));
+    clear_banks();
     BoxFill_Fast(10, 10, 4, 0, 7);
+    EXPECT_EQ(banks(), Banks {});
     EXPECT_EQ(0, std::memcmp(before.data(), pc::video_memory(), pc::kPageBytes));
     EXPECT_EQ(got[0], 1);
 }
@@ -237,3 +250,4 @@ TEST(SpritePutAndXorPut, MatchTheByteLoopAtEveryLength)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -8,9 +8,8 @@
 #include "svga/extsvga_draw.h"
 #include "tests/support/screen_fixture.h"
 
+namespace celkit::test {
 namespace {
-
-using celkit::test::ScreenTest;
 
 TEST_F(ScreenTest, PutPixelSwitchesBankOnlyWhenItDiffers)
 {
@@ -89,7 +88,7 @@ TEST_F(ScreenTest, OffScreenPixelLandsAtItsAddress)
     struct Case {
         std::int16_t x, y;
         int page;
-        std::vector<celkit::test::Pixel> lit; // on that page
+        std::vector<Pixel> lit; // on that page
     };
     const std::vector<Case> cases = {
         {640, -1, 0, {{0, 0}}}, // -640 + 640 = 0
@@ -176,3 +175,4 @@ TEST(Kit, ModesAndVideoMemory)
 }
 
 } // namespace
+} // namespace celkit::test

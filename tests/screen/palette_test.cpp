@@ -13,6 +13,7 @@
 #include "platform/svgakit.h"
 #include "svga/extsvga_palette.h"
 
+namespace celkit::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,3 +135,4 @@ TEST(EmulatedPc, UntouchedWithoutAGraphicsMode)
 }
 
 } // namespace
+} // namespace celkit::test

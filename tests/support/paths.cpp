@@ -1,6 +1,6 @@
 #include "tests/support/paths.h"
 
-namespace testsupport {
+namespace celkit::test {
 
 std::filesystem::path program_path(const std::string& name)
 {
@@ -12,4 +12,4 @@ std::filesystem::path source_path(const std::string& relative)
     return std::filesystem::path(CELKIT_SOURCE_DIR) / relative;
 }
 
-} // namespace testsupport
+} // namespace celkit::test

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
-namespace testsupport {
+namespace celkit::test {
 
 // Path of a program built in this tree (cutcel, celkit-run, ...).
 std::filesystem::path program_path(const std::string& name);
 // Path below the source tree's root.
 std::filesystem::path source_path(const std::string& relative);
 
-} // namespace testsupport
+} // namespace celkit::test

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace testsupport {
+namespace celkit::test {
 
 std::array<std::uint8_t, 768> distinct_palette()
 {
@@ -62,4 +62,4 @@ PcxPicture pattern_picture(std::uint16_t width, std::uint16_t height, std::uint8
     return picture;
 }
 
-} // namespace testsupport
+} // namespace celkit::test

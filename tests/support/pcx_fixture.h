@@ -8,7 +8,7 @@
 
 #include "fileio/pcxwrite.h"
 
-namespace testsupport {
+namespace celkit::test {
 
 // The edges of a header, inclusive as the format stores them.
 struct PcxEdges {
@@ -32,4 +32,4 @@ std::vector<std::uint8_t> raw_pcx(PcxEdges edges, const std::vector<std::uint8_t
 PcxPicture pattern_picture(std::uint16_t width, std::uint16_t height, std::uint8_t seed = 0,
     std::uint16_t xmin = 0, std::uint16_t ymin = 0);
 
-} // namespace testsupport
+} // namespace celkit::test

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
-namespace testsupport {
+namespace celkit::test {
 
 namespace {
 
@@ -77,14 +79,29 @@ void make_terminal(Pipe& out)
     out.write_end = slave;
 }
 
-// In the child: wires the pipes, applies the options and execs; never returns.
+// The descriptors a child gets as its standard input, output and error.
+struct ChildStdio {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// In the child: wires the descriptors, applies the options and execs; never
+// returns.
 [[noreturn]] void exec_child(const std::filesystem::path& program,
-    const std::vector<std::string>& args, const ProcessOptions& options, Pipe& in, Pipe& out,
-    Pipe& err)
+    const std::vector<std::string>& args, const ProcessOptions& options, ChildStdio stdio)
 {
-    ::dup2(in.read_end, 0);
-    ::dup2(out.write_end, 1);
-    ::dup2(err.write_end, 2);
+    ::dup2(stdio.in, 0);
+    ::dup2(stdio.out, 1);
+    ::dup2(stdio.err, 2);
+    if (options.fd_3) {
+        // dup2 onto itself would keep close-on-exec.
+        if (*options.fd_3 == 3) {
+            ::fcntl(3, F_SETFD, 0);
+        } else {
+            ::dup2(*options.fd_3, 3);
+        }
+    }
     // As a terminal's foreground job starts, whatever this process inherited.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
         ::signal(sig, SIG_DFL);
@@ -94,6 +111,9 @@ void make_terminal(Pipe& out)
     }
     for (const auto& [name, value] : options.environment) {
         ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    for (const std::string& name : options.unset_environment) {
+        ::unsetenv(name.c_str());
     }
     if (options.file_size_limit_bytes) {
         const rlimit limit {*options.file_size_limit_bytes, *options.file_size_limit_bytes};
@@ -109,6 +129,26 @@ void make_terminal(Pipe& out)
     argv.push_back(nullptr);
     ::execv(name.c_str(), argv.data());
     ::_exit(127);
+}
+
+// Forks; in the child, execs `program` on `stdio`.  Returns the child's id.
+pid_t start_child(const std::filesystem::path& program, const std::vector<std::string>& args,
+    const ProcessOptions& options, ChildStdio stdio)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
+    if (pid == 0) {
+        exec_child(program, args, options, stdio);
+    }
+    return pid;
+}
+
+// The exit status in `wstatus`, or -1 for a signal.
+int exit_status(int wstatus)
+{
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 // Feeds stdin and drains both outputs until the child closes them or the
@@ -171,13 +211,8 @@ ProcessResult run_process(const std::filesystem::path& program,
     if (options.stdout_terminal) {
         make_terminal(out);
     }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid == 0) {
-        exec_child(program, args, options, in, out, err);
-    }
+    const pid_t pid
+        = start_child(program, args, options, {in.read_end, out.write_end, err.write_end});
     in.close_read();
     out.close_write();
     err.close_write();
@@ -201,12 +236,75 @@ ProcessResult run_process(const std::filesystem::path& program,
     }
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
-    if (WIFEXITED(wstatus)) {
-        result.status = WEXITSTATUS(wstatus);
-    } else if (WIFSIGNALED(wstatus)) {
+    result.status = exit_status(wstatus);
+    if (WIFSIGNALED(wstatus)) {
         result.signal = WTERMSIG(wstatus);
     }
     return result;
 }
 
-} // namespace testsupport
+std::filesystem::path on_path(const std::string& tool)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / tool;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+BackgroundProcess::BackgroundProcess(const std::filesystem::path& program,
+    const std::vector<std::string>& args, const std::filesystem::path& log,
+    const ProcessOptions& options)
+{
+    Pipe in;
+    in.close_write(); // an empty standard input
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        throw std::runtime_error(log.string() + ": " + std::strerror(errno));
+    }
+    try {
+        pid_ = start_child(program, args, options, {in.read_end, out, out});
+    } catch (...) {
+        ::close(out);
+        throw;
+    }
+    ::close(out);
+}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    if (!status_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<int> BackgroundProcess::wait(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!status_) {
+        int wstatus = 0;
+        if (::waitpid(pid_, &wstatus, WNOHANG) == pid_) {
+            status_ = exit_status(wstatus);
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return status_;
+}
+
+void BackgroundProcess::stop()
+{
+    if (!status_) {
+        ::kill(pid_, SIGTERM);
+        wait(std::chrono::seconds(5));
+    }
+}
+
+} // namespace celkit::test

@@ -2,7 +2,7 @@
 
 #include "platform/svgakit.h"
 
-namespace testsupport {
+namespace celkit::test {
 
 void draw_console_text(std::vector<std::uint8_t>& page, int col, int row, const std::string& text)
 {
@@ -32,4 +32,4 @@ void xor_box_outline(std::vector<std::uint8_t>& page, int x, int y, int w, int h
     }
 }
 
-} // namespace testsupport
+} // namespace celkit::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace celkit::test {
 
 // Writes `text` into `page` (640 x 480 bytes or more) as the console shows it
 // on the graphics screen: from cell (col, row), 1-based, each character's
@@ -19,4 +19,4 @@ void draw_console_text(std::vector<std::uint8_t>& page, int col, int row, const 
 // screen.
 void xor_box_outline(std::vector<std::uint8_t>& page, int x, int y, int w, int h);
 
-} // namespace testsupport
+} // namespace celkit::test

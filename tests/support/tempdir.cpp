@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace testsupport {
+namespace celkit::test {
 
 TempDir::TempDir()
 {
@@ -52,4 +52,4 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-} // namespace testsupport
+} // namespace celkit::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace celkit::test {
 
 class TempDir {
 public:
@@ -30,4 +30,4 @@ void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8
 // The whole content of `path`; empty when it cannot be read.
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 
-} // namespace testsupport
+} // namespace celkit::test

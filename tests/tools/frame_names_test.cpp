@@ -6,6 +6,7 @@
 
 #include "tools/common_console.h"
 
+namespace celkit::test {
 namespace {
 
 TEST(FrameNames, InTurnMatchesEachNameMadeAfresh)
@@ -25,3 +26,4 @@ TEST(FrameNames, OutOfTurnAndNegativeIndexes)
 }
 
 } // namespace
+} // namespace celkit::test

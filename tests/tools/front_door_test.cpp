@@ -11,12 +11,10 @@
 #include "tools/front_door.h"
 #include "tools/programs.h"
 
+namespace celkit::test {
 namespace {
 
-using testsupport::ProcessOptions;
-using testsupport::ProcessResult;
-
-ProcessResult run_in(const testsupport::TempDir& dir, const std::string& program,
+ProcessResult run_in(const TempDir& dir, const std::string& program,
     const std::vector<std::string>& args, bool terminal = false)
 {
     ProcessOptions options;
@@ -24,10 +22,10 @@ ProcessResult run_in(const testsupport::TempDir& dir, const std::string& program
     options.stdout_terminal = terminal;
     // No display at all: a program that tried to open a window would fail.
     options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-    return testsupport::run_process(testsupport::program_path(program), args, options);
+    return run_process(program_path(program), args, options);
 }
 
-bool folder_is_empty(const testsupport::TempDir& dir)
+bool folder_is_empty(const TempDir& dir)
 {
     return std::filesystem::is_empty(dir.path());
 }
@@ -49,11 +47,11 @@ TEST(FrontDoor, HelpAndVersionAnswerWithoutRunningTheProgram)
         std::vector<std::pair<std::string, std::vector<std::string>>> ways = {
             {"celkit-run", {"--dump", "d.bin", name}},
         };
-        if (!p.graphical || std::filesystem::exists(testsupport::program_path(name))) {
+        if (!p.graphical || std::filesystem::exists(program_path(name))) {
             ways.push_back({name, {}});
         }
         for (const auto& [program, prefix] : ways) {
-            testsupport::TempDir dir;
+            TempDir dir;
             std::vector<std::string> args = prefix;
             args.push_back("--help");
             const ProcessResult help = run_in(dir, program, args);
@@ -70,7 +68,7 @@ TEST(FrontDoor, HelpAndVersionAnswerWithoutRunningTheProgram)
             EXPECT_TRUE(folder_is_empty(dir)) << program << " " << name;
         }
     }
-    testsupport::TempDir dir;
+    TempDir dir;
     const ProcessResult runner = run_in(dir, "celkit-run", {"--version"});
     EXPECT_EQ(runner.status, 0);
     EXPECT_EQ(runner.out, "celkit-run (celkit) " CELKIT_TEST_VERSION "\n");
@@ -79,7 +77,7 @@ TEST(FrontDoor, HelpAndVersionAnswerWithoutRunningTheProgram)
 TEST(FrontDoor, OnlyAsTheOnlyArgument)
 {
     // With a second argument --help is a file name like any other.
-    testsupport::TempDir dir;
+    TempDir dir;
     const ProcessResult r = run_in(dir, "cutcel", {"--help", "out.spr"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cutcel: --help: cannot open"), std::string::npos) << r.err;
@@ -106,7 +104,7 @@ TEST(TerminalLine, ALastLineWithoutLineEndGetsOneOnATerminal)
         {"celkit-run", {"cutcel"}, true},
     };
     for (const Case& c : cases) {
-        testsupport::TempDir dir;
+        TempDir dir;
         const ProcessResult piped = run_in(dir, c.program, c.args);
         const ProcessResult tty = run_in(dir, c.program, c.args, true);
         EXPECT_EQ(tty.status, 1) << c.program;
@@ -118,3 +116,4 @@ TEST(TerminalLine, ALastLineWithoutLineEndGetsOneOnATerminal)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -10,12 +10,10 @@
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
-using testsupport::run_process;
-using testsupport::source_path;
-
-testsupport::ProcessResult check_layers(const std::filesystem::path& root)
+ProcessResult check_layers(const std::filesystem::path& root)
 {
     return run_process("/usr/bin/env",
         {"python3", source_path("scripts/check_layers.py").string(), "--root", root.string()});
@@ -36,7 +34,7 @@ TEST(LayerTable, TheSourceTreeKeepsIt)
 
 TEST(LayerTable, AnIncludeItForbidsIsNamedByFileAndLine)
 {
-    testsupport::TempDir tree;
+    TempDir tree;
     std::filesystem::create_directories(tree / "docs");
     std::filesystem::copy_file(source_path("docs/ARCHITECTURE.md"), tree / "docs/ARCHITECTURE.md");
     write_text(tree / "common/ems.h", "#pragma once\n");
@@ -64,3 +62,4 @@ TEST(LayerTable, AnIncludeItForbidsIsNamedByFileAndLine)
 }
 
 } // namespace
+} // namespace celkit::test

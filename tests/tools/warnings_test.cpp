@@ -13,35 +13,33 @@
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 
+namespace celkit::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 class Warnings : public ::testing::Test {
 protected:
-    testsupport::ProcessResult run(const std::string& program, const std::vector<std::string>& args)
+    ProcessResult run(const std::string& program, const std::vector<std::string>& args)
     {
-        testsupport::ProcessOptions options;
+        ProcessOptions options;
         options.cwd = dir_.path();
-        return testsupport::run_process(testsupport::program_path(program), args, options);
+        return run_process(program_path(program), args, options);
     }
-    void put(const std::string& name, const Bytes& bytes)
-    {
-        testsupport::write_bytes(dir_ / name, bytes);
-    }
+    void put(const std::string& name, const Bytes& bytes) { write_bytes(dir_ / name, bytes); }
     void put_picture(const std::string& name, const PcxPicture& picture)
     {
         put(name, pcx_file_bytes(picture));
     }
-    Bytes get(const std::string& name) const { return testsupport::read_bytes(dir_ / name); }
+    Bytes get(const std::string& name) const { return read_bytes(dir_ / name); }
 
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
 // A 33-pixel wide picture stored as the format asks: rows of 34 bytes.
 PcxPicture odd_width(std::uint16_t height)
 {
-    PcxPicture picture = testsupport::pattern_picture(33, height);
+    PcxPicture picture = pattern_picture(33, height);
     picture.bytes_per_line = 0;
     return picture;
 }
@@ -58,19 +56,19 @@ std::size_t count_of(const std::string& text, const std::string& part)
 TEST_F(Warnings, CutoutsThatReadOtherThanMeant)
 {
     // Rows of 40 bytes for a width of 40, and a palette marker: no warning.
-    put_picture("plain.pcc", testsupport::pattern_picture(40, 20));
+    put_picture("plain.pcc", pattern_picture(40, 20));
     put_picture("odd.pcc", odd_width(4));
     // One row only: its pad byte lies beyond the sprite's pixels.
     put_picture("odd_row.pcc", odd_width(1));
     Bytes data(40 * 20, 7);
-    testsupport::PcxEdges edges {0, 0, 39, 19};
+    PcxEdges edges {0, 0, 39, 19};
     const Bytes rle = [&] {
         Bytes coded;
         pcx_encode(data.data(), data.size(), coded);
         return coded;
     }();
-    put("nomarker.pcc", testsupport::raw_pcx(edges, rle, testsupport::distinct_palette(), 0x00));
-    Bytes deep = testsupport::raw_pcx(edges, rle);
+    put("nomarker.pcc", raw_pcx(edges, rle, distinct_palette(), 0x00));
+    Bytes deep = raw_pcx(edges, rle);
     deep[65] = 3; // 3 planes of 8 bits: a 24-bit picture
     put("deep.pcc", deep);
 
@@ -108,7 +106,7 @@ TEST_F(Warnings, CutoutsThatReadOtherThanMeant)
 
     // cutreel warns for each cutout; huegrab only of what touches a palette.
     put_picture("f0.pcc", odd_width(4));
-    put("f1.pcc", testsupport::raw_pcx(edges, rle, testsupport::distinct_palette(), 0x00));
+    put("f1.pcc", raw_pcx(edges, rle, distinct_palette(), 0x00));
     const auto linked = run("cutreel", {"f", "f.ani", "2"});
     EXPECT_EQ(linked.status, 0) << linked.err;
     EXPECT_EQ(count_of(linked.err, "cutreel: f0.pcc: warning: rows are stored as 34"), 1u)
@@ -130,7 +128,7 @@ TEST_F(Warnings, TrueColourPictureFromImageMagick)
     }
     // Too many colours for a palette: ImageMagick writes 3 planes of 8 bits
     // and no palette trailer.
-    const auto made = testsupport::run_process("/usr/bin/convert",
+    const auto made = run_process("/usr/bin/convert",
         {"-size", "60x100", "gradient:red-blue", "-rotate", "90", "-type", "TrueColor",
             (dir_ / "deep.pcx").string()});
     ASSERT_EQ(made.status, 0) << made.err;
@@ -158,3 +156,4 @@ TEST_F(Warnings, ShortPaletteFile)
 }
 
 } // namespace
+} // namespace celkit::test

@@ -1,4 +1,4 @@
-// The console: the run-time library's gotoxy, printf and scanf.  On the
+// The console of the run-time library: gotoxy, printf and scanf.  On the
 // graphics screen the text is drawn into page 0 cell by cell, as the video
 // BIOS writes characters in a graphics mode; in text mode the terminal is
 // used.  Program thread only.
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/keyboard_internal.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/svgakit.h"
@@ -122,9 +123,12 @@ int read_key()
 }
 
 // Reads one line at the cursor into g_console.line, echoing it.  False when
-// the display was closed before Enter (the line is dropped).
+// the display was closed before Enter (the line is dropped).  An extended
+// key whose 0 a getch caller took (an arrow at "press any key") has left its
+// scan code for the next getch: that is not the line's first character.
 bool read_line()
 {
+    drop_pending_scan();
     std::string typed;
     for (;;) {
         const int c = read_key();
@@ -229,12 +233,6 @@ void gotoxy(int col, int row)
 }
 
 namespace rtl {
-
-int atexit(void (*func)())
-{
-    pc::at_program_end(func);
-    return 0;
-}
 
 int printf(const char* format, ...)
 {

@@ -41,6 +41,7 @@ import tempfile
 import time
 
 root = pathlib.Path(__file__).resolve().parents[1]
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(root / "tests" / "web"))
 
 from browser import Browser, Page, StaticServer  # noqa: E402
@@ -257,9 +258,10 @@ def cpu_over(browser, idle_s):
     """Each Chromium process's CPU ticks over `idle_s` seconds, and their sum."""
     every = browser.pids()
     groups = [(pid, [pid]) for pid in every] + [("all", every)]
+    labels = {pid: describe(pid) for pid in every}
     before = [ticks(pids) for _, pids in groups]
     time.sleep(idle_s)
-    return [(key, ticks(pids) - b) for (key, pids), b in zip(groups, before)]
+    return [(key, labels.get(key), ticks(pids) - b) for (key, pids), b in zip(groups, before)]
 
 
 def waiting(browser, server, files, idle_s):
@@ -267,7 +269,7 @@ def waiting(browser, server, files, idle_s):
     page = Page(browser, server.url("index.html"))
     page.put_files(files)
     time.sleep(1)
-    without = dict(cpu_over(browser, idle_s))
+    without = {key: used for key, _, used in cpu_over(browser, idle_s)}
     page.js("window.benchRun = celkit.start('hueview', ['game.pal']); await celkit.settled();")
     time.sleep(1)
     waits = cpu_over(browser, idle_s)
@@ -277,8 +279,8 @@ def waiting(browser, server, files, idle_s):
     print("## Waiting for a key (hueview, %g s; then the same page with no program)\n" % idle_s)
     print("| process | hueview waiting: CPU, share of a core | no program |")
     print("|---|---|---|")
-    for key, used in waits:
-        label = "all of Chromium's %d processes" % (len(waits) - 1) if key == "all" else "%d, %s" % (key, describe(key))
+    for key, kind, used in waits:
+        label = "all of Chromium's %d processes" % (len(waits) - 1) if key == "all" else "%d, %s" % (key, kind)
         before = without.get(key)
         print("| %s | %s | %s |" % (label, share(used), "(not running)" if before is None else share(before)))
     print()
@@ -293,7 +295,8 @@ def main():
     work = pathlib.Path(tempfile.mkdtemp(prefix="celkit-bench-web-", dir="/dev/shm"))
     server = browser = None
     try:
-        shutil.copytree(page, work, dirs_exist_ok=True, ignore=shutil.ignore_patterns("CMakeFiles", "*.cmake", "Makefile"))
+        build_files = shutil.ignore_patterns("CMakeFiles", "*.cmake", "Makefile")
+        shutil.copytree(page, work, dirs_exist_ok=True, ignore=build_files)
         build_hello(page, work)
         art, made = make_fixtures(native)
         files = {n: d for n, d in {**art, **made}.items() if n in ("title.pcx", "game.pal", "walk0.spr", "walk.ani")}

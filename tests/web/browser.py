@@ -179,16 +179,7 @@ class Page:
 
     def get_file(self, name):
         """The bytes of `name` in the program folder, or None."""
-        text = self.js(
-            """
-            const bytes = celkit.getFile(args[0]);
-            if (!bytes) return null;
-            let s = '';
-            for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-            return btoa(s);
-            """,
-            name,
-        )
+        text = self.js(RESULT_JS + "const bytes = celkit.getFile(args[0]); return bytes ? encode(bytes) : null;", name)
         return None if text is None else base64.b64decode(text)
 
 

@@ -28,6 +28,7 @@ import time
 import traceback
 import zipfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
@@ -224,7 +225,7 @@ class Screens:
 
     def dump(self):
         """The SHA-256 of the screen (indices then colours), at rest."""
-        return self.page.js(RESULT_JS + "await celkit.settled(); const d = dumpOf(); return d && await digest(d);")
+        return self.page.js(RESULT_JS + "await celkit.settled(); const d = dumpOf(); return d && (await digest(d));")
 
     def dump_bytes(self):
         text = self.page.js(RESULT_JS + "const d = dumpOf(); return d && encode(d);")
@@ -244,7 +245,8 @@ class Screens:
                     const canvas = document.getElementById('screen');
                     for (let i = 0; i < args[1]; ++i) {
                       for (const type of ['keydown', 'keyup']) {
-                        canvas.dispatchEvent(new KeyboardEvent(type, { code: args[0], bubbles: true, cancelable: true }));
+                        const event = { code: args[0], bubbles: true, cancelable: true };
+                        canvas.dispatchEvent(new KeyboardEvent(type, event));
                       }
                     }
                     """,
@@ -281,7 +283,8 @@ class Screens:
                 RESULT_JS
                 + """
                 const run = window.celkitRun;
-                const end = await Promise.race([run.done, new Promise((r) => setTimeout(() => r(null), args[0]))]);
+                const late = new Promise((resolve) => setTimeout(() => resolve(null), args[0]));
+                const end = await Promise.race([run.done, late]);
                 return end && resultOf(end);
                 """,
                 timeout_s * 1000,
@@ -309,7 +312,8 @@ def compare_screens(page, native, program, args, steps, files, check_files=True)
 
     def on_dump(name, found):
         wanted = dumps.get(name)
-        check(wanted is not None, "the native run made no dump %s (status %s: %s)" % (name, want["status"], want["stderr"]))
+        check(wanted is not None, "the native run made no dump %s (status %s: %s)"
+              % (name, want["status"], want["stderr"]))
         if found != hashlib.sha256(wanted).hexdigest():
             mismatched.append((name, screens.dump_bytes(), wanted))
 
@@ -391,11 +395,15 @@ class Context:
         pool.update(self.made)
         return {n: pool[n] for n in names}
 
+    def walk_cutouts(self):
+        return {n: d for n, d in self.art.items() if n.startswith("walk_")}
+
 
 @test()
 def hueview_grid_and_any_key_ends_it(c):
     for key in ["space", "tab", "f1"]:
-        compare_screens(c.page, c.native, "hueview", ["game.pal"], [("dump", "grid"), ("tap", key)], c.files("game.pal"))
+        steps = [("dump", "grid"), ("tap", key)]
+        compare_screens(c.page, c.native, "hueview", ["game.pal"], steps, c.files("game.pal"))
 
 
 @test()
@@ -409,14 +417,15 @@ def the_screenshot_is_the_runners_shot(c):
     screens.start("reelrun", ["walk.ani", "game.pal"], files)
     screens.play([("tap", "space"), ("tap", "space")], None)
     shot = c.page.js(
-        RESULT_JS + "const blob = await celkit.screenshot(); return encode(new Uint8Array(await blob.arrayBuffer()));"
+        RESULT_JS + "const png = await celkit.screenshot(); return encode(new Uint8Array(await png.arrayBuffer()));"
     )
     screens.play([("tap", "esc")], None)
     check_equal(screens.result()["status"], 0, "reelrun's status")
     found = Image.open(io.BytesIO(base64.b64decode(shot)))
     wanted = Image.open(io.BytesIO(want["written"]["frame2.png"]))
     check_equal(found.size, (640, 480), "the screenshot's size")
-    check(found.convert("RGB").tobytes() == wanted.convert("RGB").tobytes(), "the screenshot's pixels differ from --shot's")
+    same = found.convert("RGB").tobytes() == wanted.convert("RGB").tobytes()
+    check(same, "the screenshot's pixels differ from --shot's")
 
 
 @test()
@@ -427,7 +436,8 @@ def hueview_missing_palette_message_on_the_screen(c):
 @test()
 def celview_sprite_and_missing_files(c):
     files = c.files("walk0.spr", "game.pal")
-    compare_screens(c.page, c.native, "celview", ["walk0.spr", "game.pal"], [("dump", "shown"), ("tap", "enter")], files)
+    steps = [("dump", "shown"), ("tap", "enter")]
+    compare_screens(c.page, c.native, "celview", ["walk0.spr", "game.pal"], steps, files)
     compare_screens(c.page, c.native, "celview", ["none.spr", "game.pal"], [("tap", "space")], files)
 
 
@@ -444,14 +454,16 @@ def reelrun_taps_step_through_the_frames_and_wrap(c):
 def reelrun_sees_every_quick_tap(c):
     # Taps faster than the program's turns: each release waits for a turn
     # with its press, so none is lost.
-    steps = [("taps", "space", 10), ("dump", "f10"), ("burst", "Space", 30, "space"), ("dump", "f40"), ("tap", "esc")]
+    steps = [("taps", "space", 10), ("dump", "f10"), ("burst", "Space", 30, "space"), ("dump", "f40")]
+    steps.append(("tap", "esc"))
     compare_screens(c.page, c.native, "reelrun", ["walk.ani", "game.pal"], steps, c.files("walk.ani", "game.pal"))
 
 
 @test()
 def reelrun_held_space_repeats(c):
     # Held: the make again and again (the repeats), then one release.
-    steps = [("press", "space")] * 4 + [("dump", "held"), ("release", "space"), ("dump", "let_go"), ("tap", "esc")]
+    steps = [("press", "space")] * 4 + [("dump", "held"), ("release", "space"), ("dump", "let_go")]
+    steps.append(("tap", "esc"))
     compare_screens(c.page, c.native, "reelrun", ["walk.ani", "game.pal"], steps, c.files("walk.ani", "game.pal"))
 
 
@@ -465,7 +477,8 @@ def reelrun_79_frames_in_expanded_memory_and_80_refused(c):
         steps += [("tap", "space")] * (k - int(steps[-1][1][1:])) + [("dump", "f%d" % k)]
     steps.append(("tap", "esc"))
     compare_screens(c.page, c.native, "reelrun", ["79.ani", "game.pal"], steps, c.files("79.ani", "game.pal"))
-    got = compare_screens(c.page, c.native, "reelrun", ["80.ani", "game.pal"], [], c.files("80.ani", "game.pal"))
+    files = c.files("80.ani", "game.pal")
+    got = compare_screens(c.page, c.native, "reelrun", ["80.ani", "game.pal"], [], files)
     check_equal(got["stdout"], "Not Enough Expanded Memory Page !!!", "the 80 frames' refusal")
 
 
@@ -473,7 +486,8 @@ def reelrun_79_frames_in_expanded_memory_and_80_refused(c):
 def reelrun_bad_files_give_their_messages(c):
     files = c.files("walk.ani", "game.pal")
     files["short.ani"] = bytes([2, 0, 2, 0, 2, 0, 1, 1, 1, 1, 2, 0])
-    for args in [["short.ani", "game.pal"], ["missing.ani", "game.pal"], ["walk.ani"], ["walk.ani", "none.pal"]]:
+    bad = [["short.ani", "game.pal"], ["missing.ani", "game.pal"], ["walk.ani"], ["walk.ani", "none.pal"]]
+    for args in bad:
         steps = [("tap", "space")] if args[-1] == "none.pal" else []
         got = compare_screens(c.page, c.native, "reelrun", args, steps, files)
         check(got["status"] == 1, "reelrun %s: status %s" % (args, got["status"]))
@@ -557,7 +571,8 @@ def grabcel_backspace_erases_and_a_failed_save_says_why(c):
 def grabcel_focus_loss_releases_a_held_shift(c):
     # Shift goes down on the canvas, up elsewhere: the program must see it go
     # up (the arrow then moves the box by 5 instead of sizing it by 1).
-    steps = [("press", "l_shift"), ("blur",), ("release", "l_shift"), ("tap", "grey_right"), ("dump", "moved"), ("tap", "esc")]
+    steps = [("press", "l_shift"), ("blur",), ("release", "l_shift"), ("tap", "grey_right"), ("dump", "moved")]
+    steps.append(("tap", "esc"))
     compare_screens(c.page, c.native, "grabcel", ["title.pcx"], steps, c.files("title.pcx"))
 
 
@@ -585,7 +600,8 @@ def keys_the_browser_would_take_go_to_the_program(c):
     c.page.js("document.body.style.minHeight = ''")
     check_equal(state[0], scrolled, "the page's scroll position")
     check_equal(state[1], "screen", "the focused element")
-    check_equal([s[0] for s in state[2]], ["Tab", "Backspace", "F1", "ArrowDown", "ArrowDown", "ArrowUp", "Space"], "key codes")
+    codes = ["Tab", "Backspace", "F1", "ArrowDown", "ArrowDown", "ArrowUp", "Space"]
+    check_equal([s[0] for s in state[2]], codes, "key codes")
     check(all(s[1] for s in state[2]), "keys left to the browser: %r" % [s[0] for s in state[2] if not s[1]])
 
 
@@ -595,13 +611,19 @@ def the_pages_stop_ends_a_program_as_the_windows_close(c):
     # Esc goes down and stays down.
     c.page.put_files(c.files("walk.ani", "game.pal"))
     use_page_ui(c, "reelrun", "walk.ani game.pal")
-    c.page.js("while (!(celkit.current() && celkit.current().waited)) await new Promise((r) => setTimeout(r, 10)); await celkit.settled();")
+    c.page.js(
+        """
+        while (!(celkit.current() && celkit.current().waited)) await new Promise((r) => setTimeout(r, 10));
+        await celkit.settled();
+        """
+    )
     ActionChains(c.driver).key_down(Keys.SPACE).key_up(Keys.SPACE).perform()
     c.page.js("await celkit.settled()")
     c.driver.find_element(By.ID, "stop").click()
     status = wait_status(c, "reelrun ended")
     check_equal(status, "reelrun ended with status 0", "the page's status line")
-    want, dumps = native_screens(c.native, "reelrun", ["walk.ani", "game.pal"], [("tap", "space"), ("press", "esc")], c.files("walk.ani", "game.pal"))
+    steps = [("tap", "space"), ("press", "esc")]
+    want, dumps = native_screens(c.native, "reelrun", ["walk.ani", "game.pal"], steps, c.files("walk.ani", "game.pal"))
     check_equal(Screens(c.page).dump(), hashlib.sha256(dumps["end"]).hexdigest(), "the last screen")
 
 
@@ -643,60 +665,75 @@ def the_page_names_a_missing_file_and_shows_bad_input_as_the_program_does(c):
     want = c.native.run(["cutcel", "bad.pcc", "bad.spr"], files)
     check(want["status"] == 1 and want["stderr"], "the native cutcel took the damaged cutout")
     check_equal(wait_status(c, "cutcel ended"), "cutcel ended with status 1", "the page's status line")
-    check_equal(c.driver.find_element(By.ID, "console").get_attribute("textContent"), want["stdout"] + want["stderr"], "console")
+    shown = c.driver.find_element(By.ID, "console").get_attribute("textContent")
+    check_equal(shown, want["stdout"] + want["stderr"], "the page's console")
     check_equal(c.page.js("return celkit.files()"), ["bad.pcc"], "the folder after the refusal")
+
+
+def made_by(c, command, files, output):
+    """The file `output` the native `command` writes from `files`."""
+    written = c.native.run(command, files)["written"]
+    check(output in written, "the native %s did not write %s" % (" ".join(command), output))
+    return written[output]
 
 
 def converter_jobs(c):
     """Every job of the converters' tables, on the sample art."""
-    made = c.made
-    png_frames = {}
-    for i in range(3):
-        sprite = c.native.run(["cutcel", "walk_%d.pcc" % i, "s.spr"], c.files("walk_%d.pcc" % i))["written"]["s.spr"]
-        png = c.native.run(["celpng", "sprite", "s.spr", "game.pal", "p.png"], {"s.spr": sprite, "game.pal": made["game.pal"]})
-        png_frames["fr_%02d.png" % (i + 1)] = png["written"]["p.png"]
+    walk = c.files("walk.ani", "game.pal")
     sprites = {}
     for i in range(24):
-        sprites["walk%d.spr" % i] = c.native.run(["cutcel", "walk_%d.pcc" % i, "s.spr"], c.files("walk_%d.pcc" % i))["written"]["s.spr"]
-    sheet = c.native.run(["celpng", "sheet", "walk.ani", "game.pal", "sheet.png", "6"], c.files("walk.ani", "game.pal"))
-    swatch = c.native.run(["celpng", "swatch", "game.pal", "sw.png"], c.files("game.pal"))
-    walk_png = c.native.run(["celpng", "sprite", "walk0.spr", "game.pal", "w.png"], c.files("walk0.spr", "game.pal"))
-    art_walk = {n: d for n, d in c.art.items() if n.startswith("walk_")}
+        sprites["walk%d.spr" % i] = made_by(c, ["cutcel", "walk_%d.pcc" % i, "s.spr"], c.art, "s.spr")
+    numbered = {}  # walk_1.png ... as an editor exports them
+    for i in range(3):
+        files = {"s.spr": sprites["walk%d.spr" % i], "game.pal": c.made["game.pal"]}
+        command = ["celpng", "sprite", "s.spr", "game.pal", "p.png"]
+        numbered["fr_%02d.png" % (i + 1)] = made_by(c, command, files, "p.png")
+    sheet = made_by(c, ["celpng", "sheet", "walk.ani", "game.pal", "sheet.png", "6"], walk, "sheet.png")
+    swatch = made_by(c, ["celpng", "swatch", "game.pal", "sw.png"], walk, "sw.png")
+    sprite = c.files("walk0.spr", "game.pal")
+    sprite_png = made_by(c, ["celpng", "sprite", "walk0.spr", "game.pal", "w.png"], sprite, "w.png")
     return [
         (["cutcel", "walk_0.pcc", "walk0.spr"], c.files("walk_0.pcc")),
         (["cutcel", "odd_33x20.pcc", "odd.spr"], c.files("odd_33x20.pcc")),
-        (["cutreel", "walk_", "walk.ani", "24"], art_walk),
+        (["cutreel", "walk_", "walk.ani", "24"], c.walk_cutouts()),
         (["celreel", "walk", "linked.ani", "24"], sprites),
         (["huegrab", "title.pcx", "game.pal"], c.files("title.pcx")),
         (["celpng", "sprite", "walk0.spr", "game.pal", "w.png"], c.files("walk0.spr", "game.pal")),
-        (["celpng", "sheet", "walk.ani", "game.pal", "sheet.png", "6"], c.files("walk.ani", "game.pal")),
-        (["celpng", "sheet", "walk.ani", "game.pal", "row.png"], c.files("walk.ani", "game.pal")),
-        (["celpng", "gif", "walk.ani", "game.pal", "walk.gif", "100"], c.files("walk.ani", "game.pal")),
-        (["celpng", "swatch", "game.pal", "sw.png", "8"], c.files("game.pal")),
-        (["pngcel", "sprite", "w.png", "back.spr"], {"w.png": walk_png["written"]["w.png"]}),
-        (["pngcel", "reel", "fr_", "reel.ani"], png_frames),
-        (["pngcel", "sheet", "sheet.png", "back.ani", "64", "64", "24"], {"sheet.png": sheet["written"]["sheet.png"]}),
-        (["pngcel", "palette", "sw.png", "back.pal"], {"sw.png": swatch["written"]["sw.png"]}),
+        (["celpng", "sheet", "walk.ani", "game.pal", "sheet.png", "6"], walk),
+        (["celpng", "sheet", "walk.ani", "game.pal", "row.png"], walk),
+        (["celpng", "gif", "walk.ani", "game.pal", "walk.gif", "100"], walk),
+        (["celpng", "swatch", "game.pal", "sw.png", "8"], walk),
+        (["pngcel", "sprite", "w.png", "back.spr"], {"w.png": sprite_png}),
+        (["pngcel", "reel", "fr_", "reel.ani"], numbered),
+        (["pngcel", "sheet", "sheet.png", "back.ani", "64", "64", "24"], {"sheet.png": sheet}),
+        (["pngcel", "palette", "sw.png", "back.pal"], {"sw.png": swatch}),
     ]
 
 
 def refused_jobs(c):
     """Bad inputs: each refused with status 1, nothing written, an existing
     output kept."""
+    from PIL import Image
+
     title = c.art["title.pcx"]
-    keep = {"keep.spr": b"kept"}
-    truecolour = c.native.run(["celpng", "swatch", "game.pal", "sw.png"], c.files("game.pal"))["written"]["sw.png"]
+    kept = b"kept"
+    swatch = made_by(c, ["celpng", "swatch", "game.pal", "sw.png"], c.files("game.pal"), "sw.png")
+    rgb = io.BytesIO()
+    Image.new("RGB", (8, 8), (200, 10, 10)).save(rgb, "PNG")  # truecolour, by PIL
     return [
-        (["cutcel", "missing.pcc", "keep.spr"], keep),
-        (["cutcel", "short.pcc", "keep.spr"], dict(keep, **{"short.pcc": c.art["walk_0.pcc"][:100]})),
-        (["cutreel", "walk_", "keep.ani", "25"], dict({"keep.ani": b"kept"}, **{n: d for n, d in c.art.items() if n.startswith("walk_")})),
-        (["celreel", "none", "keep.ani", "2"], {"keep.ani": b"kept"}),
-        (["huegrab", "short.pcx", "keep.pal"], {"short.pcx": title[:500], "keep.pal": b"kept"}),
-        (["celpng", "sprite", "walk0.spr", "short.pal", "keep.png"], dict(c.files("walk0.spr"), **{"short.pal": b"\0" * 100, "keep.png": b"kept"})),
-        (["celpng", "gif", "walk.ani", "game.pal", "keep.gif", "abc"], dict(c.files("walk.ani", "game.pal"), **{"keep.gif": b"kept"})),
-        (["pngcel", "sprite", "not.png", "keep.spr"], {"not.png": title[:300], "keep.spr": b"kept"}),
-        (["pngcel", "sheet", "sw.png", "keep.ani", "7", "7"], {"sw.png": truecolour, "keep.ani": b"kept"}),
-        (["pngcel", "reel", "none_", "keep.ani"], {"keep.ani": b"kept"}),
+        (["cutcel", "missing.pcc", "keep.spr"], {"keep.spr": kept}),
+        (["cutcel", "short.pcc", "keep.spr"], {"short.pcc": c.art["walk_0.pcc"][:100], "keep.spr": kept}),
+        (["cutreel", "walk_", "keep.ani", "25"], dict(c.walk_cutouts(), **{"keep.ani": kept})),
+        (["celreel", "none", "keep.ani", "2"], {"keep.ani": kept}),
+        (["huegrab", "short.pcx", "keep.pal"], {"short.pcx": title[:500], "keep.pal": kept}),
+        (["celpng", "sprite", "walk0.spr", "short.pal", "keep.png"],
+         dict(c.files("walk0.spr"), **{"short.pal": bytes(100), "keep.png": kept})),
+        (["celpng", "gif", "walk.ani", "game.pal", "keep.gif", "abc"],
+         dict(c.files("walk.ani", "game.pal"), **{"keep.gif": kept})),
+        (["pngcel", "sprite", "not.png", "keep.spr"], {"not.png": title[:300], "keep.spr": kept}),
+        (["pngcel", "sprite", "rgb.png", "keep.spr"], {"rgb.png": rgb.getvalue(), "keep.spr": kept}),
+        (["pngcel", "sheet", "sw.png", "keep.ani", "7", "7"], {"sw.png": swatch, "keep.ani": kept}),
+        (["pngcel", "reel", "none_", "keep.ani"], {"keep.ani": kept}),
         (["cutcel"], {}),
     ]
 
@@ -717,7 +754,8 @@ def converters_write_the_native_bytes(c):
 def converters_refuse_bad_input_and_write_nothing(c):
     for command, files in refused_jobs(c):
         want = c.native.run(command, files)
-        check(want["status"] == 1 and not want["written"], "the native %s was not refused" % " ".join(command))
+        refused = want["status"] == 1 and not want["written"]
+        check(refused, "the native %s was not refused" % " ".join(command))
         got = run_in_page(c.page, command[0], command[1:], files)
         try:
             compare_results(got, want)
@@ -749,7 +787,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[1])
     parser.add_argument("native", help="a Linux build folder (celkit-run, the converters, art/)")
     root = pathlib.Path(__file__).resolve().parents[2]
-    parser.add_argument("page", nargs="?", default=str(root / "build-web" / "web"), help="the built page folder")
+    parser.add_argument("page", nargs="?", default=str(root / "build-web" / "web"), help="the page's folder")
     parser.add_argument("--timeout", type=float, default=180, help="the whole run's limit in seconds")
     parser.add_argument("-k", dest="select", default="", help="only the tests whose name holds this")
     options = parser.parse_args()

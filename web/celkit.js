@@ -376,3 +376,6 @@ const celkit = (() => {
     listen: (listener) => listeners.add(listener),
   };
 })();
+// A top-level const is no property of the window: an embedding page reaches
+// the interface as frame.contentWindow.celkit.
+window.celkit = celkit;

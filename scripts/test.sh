@@ -73,4 +73,4 @@ echo "== fuzzing targets (a short, fixed number of runs each)"
 
 echo "== the page (built, then run in headless Chromium)"
 CELKIT_WERROR=1 "$root/scripts/web.sh" build
-/usr/bin/python3 "$root/tests/web/run_browser_tests.py" "$root/build-test" "$root/build-web/web"
+/usr/bin/python3 "$root/tests/web/run_browser_tests.py" "$root/build-dev" "$root/build-web/web"

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -190,17 +191,18 @@ Rect united(const Rect& a, const Rect& b)
     return {left, top, right - left, bottom - top};
 }
 
-// The smallest rectangle of the `width` x `height` screen holding every
-// pixel for which `differs(x, y, index)` holds.
-template <typename Differs> Rect bounds_where(int width, int height, Differs differs)
+// The smallest rectangle holding every pixel of `area`, on a screen
+// `stride` pixels wide, for which `differs(x, y, index)` holds.
+template <typename Differs> Rect bounds_where(const Rect& area, int stride, Differs differs)
 {
-    int left = width;
+    int left = area.x + area.width;
     int right = -1;
-    int top = height;
+    int top = area.y + area.height;
     int bottom = -1;
-    std::size_t i = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x, ++i) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)
+            + static_cast<std::size_t>(area.x);
+        for (int x = area.x; x < area.x + area.width; ++x, ++i) {
             if (differs(x, y, i)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -212,6 +214,26 @@ template <typename Differs> Rect bounds_where(int width, int height, Differs dif
     return right < 0 ? Rect {} : Rect {left, top, right - left + 1, bottom - top + 1};
 }
 
+// The rectangles at the top left corner `a` and `b` cover together, as
+// three that do not overlap: `a`, what of `b` is right of `a` and what is
+// below it.
+std::array<Rect, 3> corner_union(const Rect& a, const Rect& b)
+{
+    return {a, Rect {a.width, 0, std::max(0, b.width - a.width), b.height},
+        Rect {0, a.height, std::min(a.width, b.width), std::max(0, b.height - a.height)}};
+}
+
+// bounds_where over the pixels of the corner rectangles `a` and `b`.
+template <typename Differs>
+Rect bounds_within(const Rect& a, const Rect& b, int stride, Differs differs)
+{
+    Rect found;
+    for (const Rect& part : corner_union(a, b)) {
+        found = united(found, bounds_where(part, stride, differs));
+    }
+    return found;
+}
+
 bool inside(const Rect& r, int x, int y)
 {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
@@ -219,7 +241,10 @@ bool inside(const Rect& r, int x, int y)
 
 // The pictures a viewer shows, a whole screen each (index 0 clear), for
 // cropping each frame to what it changes.  A frame is written only once the
-// next is known, since the next decides how it is disposed of.
+// next is known, since the next decides how it is disposed of.  Each
+// picture is clear outside its extent, a rectangle at the top left corner
+// (that of its frame), and only extents are looked at, so a frame costs
+// time for its own size and not the screen's.
 class FrameCropper {
 public:
     // Holds the screen's pictures unless the screen is too large to hold
@@ -244,7 +269,10 @@ public:
     // the next picture, its indices mapped through `to_table`.
     void place(const GifFrame& frame, const std::uint8_t* to_table)
     {
-        std::fill(next_.begin(), next_.end(), 0);
+        for (int y = 0; y < next_extent_.height; ++y) {
+            std::fill_n(next_.begin() + static_cast<long>(offset(0, y)), next_extent_.width, 0);
+        }
+        next_extent_ = {0, 0, frame.width, frame.height};
         for (int y = 0; y < frame.height; ++y) {
             const std::uint8_t* from = frame.pixels + static_cast<std::size_t>(y) * frame.width;
             std::transform(from, from + frame.width,
@@ -259,16 +287,17 @@ public:
     // over every pixel the next picture clears.
     int choose_disposal()
     {
-        const Rect cleared = bounds_where(width_, height_,
+        const Rect cleared = bounds_where(shown_extent_, width_,
             [this](int, int, std::size_t i) { return next_[i] == 0 && shown_[i] != 0; });
         const Rect grown = united(rect_, cleared);
-        const Rect cleared_change = bounds_where(width_, height_, [&](int x, int y, std::size_t i) {
-            return next_[i] != (inside(grown, x, y) ? 0 : shown_[i]);
-        });
+        const Rect cleared_change
+            = bounds_within(shown_extent_, next_extent_, width_, [&](int x, int y, std::size_t i) {
+                  return next_[i] != (inside(grown, x, y) ? 0 : shown_[i]);
+              });
         const long clear_cost = cleared_change.area() + grown.area() - rect_.area();
         if (cleared.empty()) {
-            const Rect kept_change = bounds_where(
-                width_, height_, [this](int, int, std::size_t i) { return next_[i] != shown_[i]; });
+            const Rect kept_change = bounds_within(shown_extent_, next_extent_, width_,
+                [this](int, int, std::size_t i) { return next_[i] != shown_[i]; });
             if (kept_change.area() <= clear_cost) {
                 return DISPOSE_DO_NOT;
             }
@@ -294,10 +323,14 @@ public:
     // pending), in the rectangle of what it changes.
     void advance(int disposal, std::uint16_t delay_cs)
     {
-        if (!pending_) {
-            std::fill(base_.begin(), base_.end(), 0);
-        } else {
-            base_ = shown_;
+        if (pending_) {
+            for (const Rect& part : corner_union(shown_extent_, base_extent_)) {
+                for (int y = part.y; y < part.y + part.height; ++y) {
+                    const auto at = static_cast<long>(offset(part.x, y));
+                    std::copy_n(shown_.begin() + at, part.width, base_.begin() + at);
+                }
+            }
+            base_extent_ = shown_extent_;
             if (disposal == DISPOSE_BACKGROUND) {
                 for (int y = rect_.y; y < rect_.y + rect_.height; ++y) {
                     std::fill_n(
@@ -305,12 +338,13 @@ public:
                 }
             }
         }
-        rect_ = bounds_where(
-            width_, height_, [this](int, int, std::size_t i) { return next_[i] != base_[i]; });
+        rect_ = bounds_within(base_extent_, next_extent_, width_,
+            [this](int, int, std::size_t i) { return next_[i] != base_[i]; });
         if (rect_.empty()) {
             rect_ = {0, 0, 1, 1}; // a GIF image holds at least one pixel
         }
         shown_.swap(next_);
+        std::swap(shown_extent_, next_extent_);
         delay_cs_ = delay_cs;
         pending_ = true;
     }
@@ -329,6 +363,9 @@ private:
     std::vector<std::uint8_t> shown_; // the picture after the pending frame
     std::vector<std::uint8_t> base_; // what the pending frame is drawn over
     std::vector<std::uint8_t> next_;
+    Rect shown_extent_;
+    Rect base_extent_;
+    Rect next_extent_;
     Rect rect_; // the pending frame's
     std::uint16_t delay_cs_ = 0;
     bool pending_ = false;

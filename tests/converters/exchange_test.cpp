@@ -309,6 +309,9 @@ TEST_F(Exchange, GifFramesShowTheAnimationsColours)
         {"clearing",
             {full, painted(full, 20, 10, 5, 5, 0), painted(full, 20, 10, 5, 5, 1),
                 painted(painted(full, 20, 10, 5, 5, 1), 0, 40, 3, 8, 0), Frame {}, full}},
+        {"wide and tall",
+            {pattern_frame(64, 10, 1), pattern_frame(10, 48, 2), pattern_frame(64, 10, 1), Frame {},
+                pattern_frame(10, 48, 2), painted(pattern_frame(64, 48, 4), 5, 5, 50, 30, 0)}},
         {"walking",
             {walker, painted(walker, 10, 5, 3, 30, 0), painted(walker, 30, 5, 12, 30, 9),
                 painted(walker, 10, 5, 12, 30, 0), painted(walker, 14, 7, 2, 2, 30)}}};

@@ -249,7 +249,7 @@ class FrameCropper {
 public:
     // Holds the screen's pictures unless the screen is too large to hold
     // three times (then enabled() is false and frames are written whole).
-    FrameCropper(int width, int height) : width_(width), height_(height)
+    FrameCropper(int width, int height) : width_(width)
     {
         const long pixels = static_cast<long>(width) * height;
         if (pixels > 0 && pixels <= kMaxPixels) {
@@ -359,7 +359,6 @@ private:
     }
 
     int width_ = 0;
-    int height_ = 0;
     std::vector<std::uint8_t> shown_; // the picture after the pending frame
     std::vector<std::uint8_t> base_; // what the pending frame is drawn over
     std::vector<std::uint8_t> next_;

@@ -177,7 +177,8 @@ def native_first_frame(native, program, args, files):
 
 
 BROWSER_FIRST_FRAME = """
-const [program, programArgs] = args;
+const [program, programArgs, prepared] = args;
+if (prepared) await celkit.prepare(program);
 if (!window.benchDraws) {
   window.benchDraws = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -203,21 +204,27 @@ return [frame - started, ready - started];
 def first_frame(browser, server, native, files, runs):
     page = Page(browser, server.url("index.html"))
     page.put_files(files)
-    times = {p: ([], [], []) for p in GRAPHICAL}
+    times = {p: ([], [], [], []) for p in GRAPHICAL}
     for program, args in GRAPHICAL.items():  # a first run of each loads its script
-        page.js(BROWSER_FIRST_FRAME, program, args)
+        page.js(BROWSER_FIRST_FRAME, program, args, False)
     for _ in range(runs):
         for program, args in GRAPHICAL.items():
-            frame, ready = page.js(BROWSER_FIRST_FRAME, program, args)
+            frame, ready = page.js(BROWSER_FIRST_FRAME, program, args, False)
             times[program][0].append(frame)
             times[program][1].append(ready)
-            times[program][2].append(native_first_frame(native, program, args, files))
+            # As the page's Run button finds it: the module made ready when
+            # the program was chosen.
+            frame, _ = page.js(BROWSER_FIRST_FRAME, program, args, True)
+            times[program][2].append(frame)
+            times[program][3].append(native_first_frame(native, program, args, files))
     print("## Start to first frame (%d rounds, interleaved)\n" % runs)
-    print("| program | in the page | of which to the module ready | under celkit-run | × celkit-run |")
-    print("|---|---|---|---|---|")
-    for program, (web, ready, run) in times.items():
-        print("| `%s` | %s | %s | %s | %.2f × |" % (program, median_line(web), median_line(ready), median_line(run),
-                                                   statistics.median(web) / statistics.median(run)))
+    print("| program | a module made at the start | of which to the module ready "
+          "| the module made ready before | under celkit-run | × celkit-run (made before) |")
+    print("|---|---|---|---|---|---|")
+    for program, (cold, ready, warm, run) in times.items():
+        print("| `%s` | %s | %s | %s | %s | %.2f × |" % (
+            program, median_line(cold), median_line(ready), median_line(warm), median_line(run),
+            statistics.median(warm) / statistics.median(run)))
     print()
 
 

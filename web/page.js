@@ -37,7 +37,10 @@
     const p = celkit.programs.find((q) => q.name === programSelect.value);
     $("usage").textContent = p.name + " " + p.usage.map((u) => (u === "..." ? "..." : "<" + u + ">")).join(" ");
   };
-  programSelect.addEventListener("change", showUsage);
+  programSelect.addEventListener("change", () => {
+    showUsage();
+    celkit.prepare(programSelect.value);
+  });
   showUsage();
 
   // Words of the argument line; "double quotes" keep spaces.

@@ -27,6 +27,7 @@ const celkit = (() => {
     { name: "huegrab", graphical: false, usage: ["pcxfile", "palfile"] },
     { name: "celpng", graphical: false, usage: ["job", "..."] },
     { name: "pngcel", graphical: false, usage: ["job", "..."] },
+    { name: "celinfo", graphical: false, usage: ["file", "..."] },
     { name: "grabcel", graphical: true, usage: ["pcxfile"] },
     { name: "hueview", graphical: true, usage: ["palfile"] },
     { name: "celview", graphical: true, usage: ["sprfile", "palfile"] },

@@ -783,6 +783,29 @@ def a_written_file_is_readable_and_has_a_shells_mode(c):
 # --- running them ----------------------------------------------------------
 
 
+@test()
+def opened_as_a_file_the_page_says_why_and_runs_nothing(c):
+    # Browsers give a file no service worker and no shared memory: the page
+    # must say so instead of failing in a program.  Last of the tests: it
+    # leaves the page, which is then loaded again.
+    driver = c.driver
+    driver.get((c.page_folder / "index.html").as_uri())
+    deadline = time.monotonic() + 10
+    shown = None
+    while time.monotonic() < deadline:
+        shown = driver.execute_script(
+            "const p = document.getElementById('isolation');"
+            "return p && !p.hidden ? [p.textContent, document.getElementById('run').disabled] : null;"
+        )
+        if shown:
+            break
+        time.sleep(0.1)
+    check(shown is not None, "opened as a file, the page showed no word of why")
+    check("opened as a file" in shown[0], "the page's word: %r" % shown[0])
+    check(shown[1], "the Run button is still enabled")
+    c.page.load()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[1])
     parser.add_argument("native", help="a Linux build folder (celkit-run, the converters, art/)")
@@ -836,6 +859,7 @@ def main():
         page = Page(state["browser"], state["server"].url("index.html"))
         context = Context(page, native, art, made)
         context.driver = page.driver
+        context.page_folder = pathlib.Path(options.page).resolve()
         for index, (name, function, timeout_s) in enumerate(chosen):
             started = time.monotonic()
             signal.alarm(int(timeout_s))

@@ -310,8 +310,9 @@ ConvertResult look_at_png(const char* name, Finding& found)
     }
     IndexSet used;
     used.add(picture.pixels.data(), picture.pixels.size());
-    found.summary = "PNG, " + size_text(picture.width, picture.height) + ", indexed "
-        + std::to_string(picture.bit_depth) + " bits, " + used.text();
+    found.summary = "PNG, "
+        + size_text(static_cast<long>(picture.width), static_cast<long>(picture.height))
+        + ", indexed " + std::to_string(picture.bit_depth) + " bits, " + used.text();
     found.details.push_back(std::to_string(picture.palette.size())
         + (picture.palette.size() == 1 ? " palette entry" : " palette entries")
         + (picture.transparent_index >= 0

@@ -107,6 +107,21 @@ constexpr ProgramHelp kHelp[] = {
         "\n"
         "Exit status: 0 after a file is written; 1 after the usage text or an\n"
         "error (the error names the file and what is wrong; nothing is written).\n"},
+    {"celinfo",
+        "Usage: celinfo [-v] <file>...\n"
+        "Tells what each file is (palette file, sprite, animation, PCX picture or\n"
+        "cutout, PNG), its sizes, frame count and frame sizes and the colours it\n"
+        "uses, one line a file; with -v (or --long) more lines: each frame, the\n"
+        "PCX header, the PNG's palette.  The warnings the programs give for a\n"
+        "file go to standard error.\n"
+        "\n"
+        "Reads   each <file> with the programs' own readers; a PNG or PCX is known\n"
+        "        by its signature, the others by their extension (.pal, .spr,\n"
+        "        .ani) or a length that fits their layout.  Writes nothing.\n"
+        "\n"
+        "Exit status: 0 when every file was read; 1 after the usage text, or when\n"
+        "any file cannot be read as what it is (each such file is named with what\n"
+        "is wrong; the others are still reported).\n"},
     {"grabcel",
         "Usage: grabcel <pcxfile>\n"
         "Shows a 640 x 480 PCX picture; move and size a box over it with the\n"

@@ -8,6 +8,41 @@
 #include "svga/pcx2mem.h"
 #include "tools/common_console.h"
 
+long FilePngSource::read_at(void* dst, std::size_t n, std::uint64_t offset, std::string& error)
+{
+    const long got = file_.read_at(dst, n, offset);
+    if (got < 0) {
+        error = file_.error();
+    }
+    return got;
+}
+
+ConvertResult open_png(const std::string& name, const InFile& file)
+{
+    return file.is_open() ? ConvertResult {} : ConvertResult {name, file.error()};
+}
+
+ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
+{
+    const InFile file(name.c_str());
+    ConvertResult result = open_png(name, file);
+    if (result.ok()) {
+        FilePngSource source(file);
+        result = checked(name, read_indexed_png(source, limit, picture));
+    }
+    return result;
+}
+
+std::string transparency_warning(const PngPicture& picture)
+{
+    if (picture.transparent_index <= 0) {
+        return {};
+    }
+    return "index " + std::to_string(picture.transparent_index)
+        + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
+          "transparent: its pixels will show";
+}
+
 void palette_to_8bit(const uchar* pal, Colour8* colours)
 {
     for (std::uint32_t i = 0; i < kPaletteBytes; ++i) {

@@ -39,49 +39,13 @@ void print_usage()
                 "  ==> walk_01.png + walk_02.png + .... + walk_24.png ==> walk.ani\n");
 }
 
-// An InFile as the PNG reader's source.
-class FilePngSource : public PngSource {
-public:
-    explicit FilePngSource(const InFile& file) : file_(file) { }
-    long read_at(void* dst, std::size_t n, std::uint64_t offset, std::string& error) override
-    {
-        const long got = file_.read_at(dst, n, offset);
-        if (got < 0) {
-            error = file_.error();
-        }
-        return got;
-    }
-
-private:
-    const InFile& file_;
-};
-
-// The PNG `name` opened as `file`; a failure when it cannot be.
-ConvertResult open_png(const std::string& name, const InFile& file)
-{
-    return file.is_open() ? ConvertResult {} : ConvertResult {name, file.error()};
-}
-
-ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
-{
-    const InFile file(name.c_str());
-    ConvertResult result = open_png(name, file);
-    if (result.ok()) {
-        FilePngSource source(file);
-        result = checked(name, read_indexed_png(source, limit, picture));
-    }
-    return result;
-}
-
 // Says on standard error when the PNG's transparent colour is an index other
-// than 0: the indices pass unchanged, so those pixels will be drawn.
+// than 0 (transparency_warning).
 void warn_of_transparency(const std::string& name, const PngPicture& picture)
 {
-    if (picture.transparent_index > 0) {
-        warn_about(name,
-            "index " + std::to_string(picture.transparent_index)
-                + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
-                  "transparent: its pixels will show");
+    const std::string warning = transparency_warning(picture);
+    if (!warning.empty()) {
+        warn_about(name, warning);
     }
 }
 

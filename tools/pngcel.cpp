@@ -49,6 +49,17 @@ void warn_of_transparency(const std::string& name, const PngPicture& picture)
     }
 }
 
+// Says on standard error when the pixels of the PNG `name` use index 0 while
+// it is not the PNG's transparent colour (index0_warning).
+void warn_of_index0(const std::string& name, const std::vector<Colour8>& palette,
+    int transparent_index, std::uint64_t zero_pixels)
+{
+    const std::string warning = index0_warning(palette, transparent_index, zero_pixels);
+    if (!warning.empty()) {
+        warn_about(name, warning);
+    }
+}
+
 // Why a picture `width` x `height` cannot be a sprite or frame; a success
 // when it can.  (Its pixel count is held to 65535 by the PNG limit already.)
 celkit::Result side_fault(std::uint32_t width, std::uint32_t height)
@@ -72,6 +83,9 @@ ConvertResult read_frame(
     }
     if (read.ok() && warn) {
         warn_of_transparency(name, picture);
+        warn_of_index0(name, picture.palette, picture.transparent_index,
+            static_cast<std::uint64_t>(
+                std::count(picture.pixels.begin(), picture.pixels.end(), 0)));
     }
     if (read.ok()) {
         frame.xsize = static_cast<int16_t>(picture.width);
@@ -395,8 +409,10 @@ bool write_cell(OutFile& out, const std::uint8_t* corner, std::size_t sheet_widt
 // Writes the frames of the sheet that `reader` (of `pngname`) reads, one band
 // of frames' rows at a time, after the frame count already in `out` (of
 // `aniname`); the rows past the last frame are read and checked too.
+// `zero_pixels` counts the frames' pixels of index 0.
 ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
-    std::uint32_t sheet_width, SheetGrid grid, OutFile& out, const char* aniname)
+    std::uint32_t sheet_width, SheetGrid grid, OutFile& out, const char* aniname,
+    std::uint64_t& zero_pixels)
 {
     const long columns = static_cast<long>(sheet_width) / grid.width;
     for (long first = 0; first < grid.frames; first += columns) {
@@ -409,6 +425,10 @@ ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
             const std::uint8_t* corner = band + static_cast<std::size_t>((i - first) * grid.width);
             if (!write_cell(out, corner, sheet_width, grid)) {
                 return {aniname, out.error()};
+            }
+            for (long row = 0; row < grid.height; ++row) {
+                const std::uint8_t* line = corner + static_cast<std::size_t>(row) * sheet_width;
+                zero_pixels += static_cast<std::uint64_t>(std::count(line, line + grid.width, 0));
             }
         }
     }
@@ -439,7 +459,11 @@ ConvertResult sheet_to_animation(char** args, int count)
     if (!out.open(args[1]) || !out.write_le16(static_cast<std::uint16_t>(grid.frames))) {
         return {args[1], out.error()};
     }
-    result = write_sheet_frames(reader, args[0], picture.width, grid, out, args[1]);
+    std::uint64_t zero_pixels = 0;
+    result = write_sheet_frames(reader, args[0], picture.width, grid, out, args[1], zero_pixels);
+    if (result.ok()) {
+        warn_of_index0(args[0], picture.palette, picture.transparent_index, zero_pixels);
+    }
     if (result.ok() && !out.commit()) {
         result = {args[1], out.error()};
     }

@@ -277,8 +277,30 @@ ConvertResult animation_to_sheet(char** args, int count)
     return written;
 }
 
+// Reads the frames of `records` one at a time into `pixels`, handing each
+// to `take`; stops at the first that cannot be read, giving its error.
+template <typename Take>
+ConvertResult each_frame(
+    const AnimationRecords& records, std::vector<std::uint8_t>& pixels, Take take)
+{
+    for (std::size_t i = 0; i < records.sizes().size(); ++i) {
+        const SpriteSizes sizes = records.sizes()[i];
+        const ConvertResult read = records.read_rows(i, 0, sizes.ysize, pixels.data());
+        if (!read.ok()) {
+            return read;
+        }
+        const ConvertResult taken = take(GifFrame {static_cast<std::uint16_t>(sizes.xsize),
+            static_cast<std::uint16_t>(sizes.ysize), pixels.data()});
+        if (!taken.ok()) {
+            return taken;
+        }
+    }
+    return {};
+}
+
 // Writes the GIF `gifname` of `gif`'s screen, palette and delay, with the
-// frames of `records` read one at a time.
+// frames of `records` read one at a time: once for the colours they use,
+// then for the frames.
 ConvertResult write_gif(
     const char* gifname, const GifAnimation& gif, const AnimationRecords& records)
 {
@@ -286,23 +308,27 @@ ConvertResult write_gif(
     if (!out.open(gifname)) {
         return {gifname, out.error()};
     }
-    GifFrameWriter writer(sink_to(out));
     std::vector<std::uint8_t> pixels(kPictureBufferBytes);
+    GifAnimation used_only = gif;
+    used_only.used.reset();
+    const ConvertResult marked = each_frame(records, pixels, [&used_only](const GifFrame& frame) {
+        mark_used(frame, used_only.used);
+        return ConvertResult {};
+    });
+    if (!marked.ok()) {
+        return marked;
+    }
+    GifFrameWriter writer(sink_to(out));
     std::string error;
-    if (!writer.start(gif, error)) {
+    if (!writer.start(used_only, error)) {
         return {gifname, error};
     }
-    for (std::size_t i = 0; i < records.sizes().size(); ++i) {
-        const SpriteSizes sizes = records.sizes()[i];
-        const ConvertResult read = records.read_rows(i, 0, sizes.ysize, pixels.data());
-        if (!read.ok()) {
-            return read;
-        }
-        const GifFrame frame = {static_cast<std::uint16_t>(sizes.xsize),
-            static_cast<std::uint16_t>(sizes.ysize), pixels.data()};
-        if (!writer.put_frame(frame, gif.delay_cs, error)) {
-            return {gifname, error};
-        }
+    const ConvertResult written = each_frame(records, pixels, [&](const GifFrame& frame) {
+        return writer.put_frame(frame, gif.delay_cs, error) ? ConvertResult {}
+                                                            : ConvertResult {gifname, error};
+    });
+    if (!written.ok()) {
+        return written;
     }
     if (!writer.finish(error)) {
         return {gifname, error};

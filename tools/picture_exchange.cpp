@@ -43,6 +43,20 @@ std::string transparency_warning(const PngPicture& picture)
           "transparent: its pixels will show";
 }
 
+std::string index0_warning(
+    const std::vector<Colour8>& palette, int transparent_index, std::uint64_t zero_pixels)
+{
+    if (zero_pixels == 0 || transparent_index <= 0) {
+        return {};
+    }
+    const Colour8 c = palette.empty() ? Colour8 {} : palette[0];
+    return "index 0 is (" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", "
+        + std::to_string(c[2]) + "), used by " + std::to_string(zero_pixels)
+        + (zero_pixels == 1 ? " pixel" : " pixels")
+        + ", and not the PNG's transparent colour, but index 0 is transparent in every "
+          "sprite and the background of every screen: those pixels will not show";
+}
+
 void palette_to_8bit(const uchar* pal, Colour8* colours)
 {
     for (std::uint32_t i = 0; i < kPaletteBytes; ++i) {

@@ -56,6 +56,16 @@ ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& pict
 // transparent colour is index 0 or it has none.
 std::string transparency_warning(const PngPicture& picture);
 
+// The warning for a PNG whose pixels use index 0 (`zero_pixels` of them)
+// while its tRNS makes another index its transparent colour
+// (`transparent_index`): index 0 is transparent in every sprite put and the
+// background of every screen, so those pixels, in the colour `palette` gives
+// index 0, will not show.  Empty when no pixel is 0, or the PNG has no
+// transparent colour (-1) or it is index 0: a PNG without one follows the
+// game's own rule that index 0 is the background.
+std::string index0_warning(
+    const std::vector<Colour8>& palette, int transparent_index, std::uint64_t zero_pixels);
+
 // One job of a converter whose first argument names the job: its word, how
 // many arguments follow the word (at least, at most), which of them is the
 // output (0 the first after the word) and what does it.

@@ -462,13 +462,29 @@ TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
         const auto r = run("pngcel", {"sprite", "a.png", "a.spr"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0))) << c.clear;
+        // A sheet of that one frame is warned of alike.
+        const auto sheet = run("pngcel", {"sheet", "a.png", "a.ani", "20", "10"});
+        EXPECT_EQ(sheet.status, 0) << sheet.err;
+        EXPECT_EQ(sheet.err, r.err) << c.clear;
         if (c.warned < 0) {
             EXPECT_EQ(r.err, "") << c.clear;
         } else {
+            // Index 0 is a colour of its own here: its pixels will vanish.
+            const PilReading pil_png = pil_read("a.png");
+            const Bytes& pixels = pil_png.frames.at(0);
+            const auto zeros = std::count(pixels.begin(), pixels.end(), 0);
+            ASSERT_GT(zeros, 0);
             EXPECT_EQ(r.err,
                 "pngcel: a.png: warning: index " + std::to_string(c.warned)
                     + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
-                      "transparent: its pixels will show\n")
+                      "transparent: its pixels will show\n"
+                      "pngcel: a.png: warning: index 0 is ("
+                    + std::to_string(pil_png.palette[0]) + ", " + std::to_string(pil_png.palette[1])
+                    + ", " + std::to_string(pil_png.palette[2]) + "), used by "
+                    + std::to_string(zeros) + (zeros == 1 ? " pixel" : " pixels")
+                    + ", and not the PNG's transparent colour, but index 0 is transparent "
+                      "in every sprite and the background of every screen: those pixels will not "
+                      "show\n")
                 << c.clear;
         }
     }

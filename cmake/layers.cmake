@@ -150,3 +150,11 @@ function(celkit_layer_includes target layer)
   celkit_layer_tree(${layer})
   target_include_directories(${target} PRIVATE ${CELKIT_TREE})
 endfunction()
+
+# The folders of the library's layers and of what the hosts share, bottom
+# up, as every host's build adds them before its own.
+function(celkit_add_library_folders)
+  foreach(folder platform fileio svga common tools platform/host)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
+  endforeach()
+endfunction()

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -100,14 +101,24 @@ void on_ending_signal(int signal_number)
     errno = saved;
 }
 
+// Set once the signals below were looked at: at the first open of the
+// process, and again at the first open after a fork (the new process may
+// have set them meanwhile).
+std::atomic<bool> g_signals_taken {false};
+
 // Takes over INT, TERM and HUP where they have their default action (an
-// ignored signal stays ignored; looked at on every open, as the program may
-// have set them meanwhile), and ignores SIGXFSZ so a file size limit becomes
-// a write error (EFBIG) instead of ending the process.
+// ignored signal stays ignored), and ignores SIGXFSZ so a file size limit
+// becomes a write error (EFBIG) instead of ending the process.  Looks once.
 void install_signal_handling()
 {
+    if (g_signals_taken.load()) {
+        return;
+    }
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
+    if (g_signals_taken.load()) {
+        return;
+    }
     struct sigaction act { };
     act.sa_handler = on_ending_signal;
     // The flags are unsigned bit masks (SA_RESETHAND is the top bit);
@@ -126,6 +137,7 @@ void install_signal_handling()
         act.sa_flags = SA_RESTART; // as signal() sets it
         ::sigaction(SIGXFSZ, &act, nullptr);
     }
+    g_signals_taken.store(true);
 }
 
 // Records `name` (shorter than kNameBytes) in `dir` for the signal handler;
@@ -264,39 +276,251 @@ void remove_left_temporary(int dir, const char* name, int file)
     }
 }
 
-// The guard process: waits on `line` until the writer either dismisses it
-// (a byte) or dies (the end of the stream), and in the second case removes
-// the temporary.  Out of the writer's session and deaf to every signal but
-// SIGKILL, so what ends the writer's group does not end it first.
-[[noreturn]] void guard_temporary(int line, int dir, const char* name, int file)
+// One message to the guard: watch a temporary name (the folder's
+// descriptor, and the file's when it is made, travel with it), or forget it.
+enum class GuardOp : std::uint8_t { watch, done };
+struct GuardNote {
+    std::uint32_t id = 0;
+    GuardOp op = GuardOp::watch;
+    char name[kNameBytes] = {}; // watch: the name, NUL-ended; done: unsent
+};
+constexpr std::size_t kGuardNoteHead = offsetof(GuardNote, name);
+
+// What the guard watches: a temporary name in a folder.  Static, as the
+// guard may not allocate (it is forked from a process that may have other
+// threads).
+struct Watched {
+    std::uint32_t id = 0;
+    int dir = -1; // -1: free
+    int file = -1;
+    char name[kNameBytes] = {};
+};
+constexpr std::size_t kGuardSlots = 256; // temporaries one writer has at once
+Watched g_watched[kGuardSlots];
+
+void forget_watched(Watched& w)
 {
-    ::setsid();
-    close_all_but({line, dir, file});
-    char byte = 0;
+    ::close(w.dir);
+    if (w.file >= 0) {
+        ::close(w.file);
+    }
+    w = Watched {};
+}
+
+// Takes in one note with its descriptors; false once the writer is gone.
+bool take_note(int line)
+{
+    GuardNote note;
+    iovec data {&note, sizeof note};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr msg {};
+    msg.msg_iov = &data;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     ssize_t got = 0;
     do {
-        got = ::read(line, &byte, 1);
+        got = ::recvmsg(line, &msg, MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
-    if (got == 0) {
-        remove_left_temporary(dir, name, file);
+    if (got <= 0) {
+        return false;
+    }
+    int fds[2] = {-1, -1};
+    std::size_t count = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            count = std::min<std::size_t>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), 2);
+            std::memcpy(fds, CMSG_DATA(c), count * sizeof(int));
+        }
+    }
+    if (note.op == GuardOp::done) {
+        for (Watched& w : g_watched) {
+            if (w.dir >= 0 && w.id == note.id) {
+                forget_watched(w);
+            }
+        }
+        return true;
+    }
+    note.name[kNameBytes - 1] = '\0';
+    for (Watched& w : g_watched) {
+        if (w.dir < 0 && count >= 1) {
+            w.id = note.id;
+            w.dir = fds[0];
+            w.file = count == 2 ? fds[1] : -1;
+            std::memcpy(w.name, note.name, kNameBytes);
+            return true;
+        }
+    }
+    return true; // never full: the writer sends no more than there are slots
+}
+
+// The guard process: takes notes on `line` until the writer dies (the end
+// of the stream), then removes each temporary name still watched.  Out of
+// the writer's session and deaf to every signal but SIGKILL, so what ends
+// the writer's group does not end it first.
+[[noreturn]] void run_guard(int line)
+{
+    ::setsid();
+    close_all_but({line, -1, -1});
+    while (take_note(line)) { }
+    for (Watched& w : g_watched) {
+        if (w.dir >= 0) {
+            remove_left_temporary(w.dir, w.name, w.file);
+        }
     }
     ::_exit(0);
 }
 
-// Guards told to go that had not ended yet when last looked at.
-std::mutex g_dismissed_mutex;
-std::vector<pid_t> g_dismissed;
+// The writer's side: one guard for the process, started at its first
+// temporary name and told of every later one.
+struct GuardLink {
+    std::mutex mutex;
+    int line = -1; // our end of the guard's socket; -1: no guard (yet)
+    std::uint32_t next_id = 1;
+    std::size_t watched = 0; // notes sent and not yet done
+};
+GuardLink g_guard;
 
-// Reaps the dismissed guard `pid`, and those dismissed before, once each
-// has ended; the writer does not wait for them.
-void reap_guard_later(pid_t pid)
+// A process forked from this one has none of its guard: it starts its own
+// should it write (the copy of the line would keep this one's guard
+// waiting on a process that is not the writer).
+// True in the thread starting the guard, which holds the mutex already
+// (and in the processes it forks for that, which only fork and end).
+thread_local bool t_starting_guard = false;
+void prepare_fork()
 {
-    const std::lock_guard lock(g_dismissed_mutex);
-    g_dismissed.push_back(pid);
-    std::erase_if(g_dismissed, [](pid_t guard) {
-        const pid_t r = ::waitpid(guard, nullptr, WNOHANG);
-        return r == guard || (r < 0 && errno == ECHILD);
-    });
+    if (!t_starting_guard) {
+        g_guard.mutex.lock();
+    }
+}
+void after_fork_parent()
+{
+    if (!t_starting_guard) {
+        g_guard.mutex.unlock();
+    }
+}
+void after_fork_child();
+
+// Starts the guard: a grandchild, so that whoever reaps orphans (init or a
+// subreaper) waits for it and the writer never does.  The line, or -1.
+int start_guard_process()
+{
+    int line[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) {
+        return -1;
+    }
+    // Every signal blocked across the forks: the guard starts deaf to them,
+    // and none of this process's handlers ever runs in it.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    t_starting_guard = true;
+    const pid_t pid = ::fork();
+    t_starting_guard = false;
+    if (pid == 0) {
+        t_starting_guard = true;
+        if (::fork() == 0) {
+            run_guard(line[1]);
+        }
+        ::_exit(0);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(line[1]);
+    if (pid < 0) {
+        ::close(line[0]);
+        return -1;
+    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+    return line[0];
+}
+
+bool send_note(
+    int line, const GuardNote& note, std::size_t bytes, const int* fds, std::size_t count)
+{
+    iovec data {const_cast<GuardNote*>(&note), bytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr msg {};
+    msg.msg_iov = &data;
+    msg.msg_iovlen = 1;
+    if (count > 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = CMSG_SPACE(count * sizeof(int));
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(count * sizeof(int));
+        std::memcpy(CMSG_DATA(c), fds, count * sizeof(int));
+    }
+    ssize_t r = 0;
+    do {
+        r = ::sendmsg(line, &msg, MSG_NOSIGNAL);
+    } while (r < 0 && errno == EINTR);
+    return r == static_cast<ssize_t>(bytes);
+}
+
+// Has the guard watch `name` in `dir` (`file`: the file it is to name, or
+// -1 when not yet made): the note's id, or 0 when there is no guard (the
+// name is then removed on the normal paths and signals alone).
+std::uint32_t guard_watch(int dir, const char* name, int file)
+{
+    static std::once_flag fork_handlers;
+    std::call_once(
+        fork_handlers, [] { ::pthread_atfork(prepare_fork, after_fork_parent, after_fork_child); });
+    const std::lock_guard lock(g_guard.mutex);
+    if (g_guard.watched >= kGuardSlots) {
+        return 0;
+    }
+    if (g_guard.line < 0) {
+        g_guard.line = start_guard_process();
+        if (g_guard.line < 0) {
+            return 0;
+        }
+    }
+    GuardNote note;
+    note.id = g_guard.next_id++;
+    if (g_guard.next_id == 0) {
+        g_guard.next_id = 1;
+    }
+    const std::size_t length = std::strlen(name);
+    std::memcpy(note.name, name, length + 1);
+    const int fds[2] = {dir, file};
+    if (!send_note(g_guard.line, note, kGuardNoteHead + length + 1, fds, file >= 0 ? 2 : 1)) {
+        return 0;
+    }
+    ++g_guard.watched;
+    return note.id;
+}
+
+void after_fork_child()
+{
+    if (t_starting_guard) {
+        return;
+    }
+    if (g_guard.line >= 0) {
+        ::close(g_guard.line);
+        g_guard.line = -1;
+    }
+    g_guard.watched = 0;
+    g_signals_taken.store(false);
+    g_guard.mutex.unlock();
+}
+
+// Tells the guard the name of note `id` is dealt with.
+void guard_done(std::uint32_t id)
+{
+    if (id == 0) {
+        return;
+    }
+    const std::lock_guard lock(g_guard.mutex);
+    if (g_guard.line < 0) {
+        return; // forked since: the note went to the parent's guard
+    }
+    GuardNote note;
+    note.id = id;
+    note.op = GuardOp::done;
+    send_note(g_guard.line, note, kGuardNoteHead, nullptr, 0);
+    --g_guard.watched;
 }
 
 // ---- walking the path ----------------------------------------------------
@@ -738,41 +962,13 @@ bool OutFile::close_in_place()
 
 void OutFile::start_guard(const char* name, int file)
 {
-    int line[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
-        return;
-    }
-    // Every signal blocked across the fork: the guard starts deaf to them,
-    // and none of this process's handlers ever runs in it.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        guard_temporary(line[1], dir_fd_, name, file);
-    }
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ::close(line[1]);
-    if (pid < 0) {
-        ::close(line[0]);
-        return;
-    }
-    guard_pid_ = pid;
-    guard_line_ = line[0];
+    guard_id_ = guard_watch(dir_fd_, name, file);
 }
 
 void OutFile::dismiss_guard()
 {
-    if (guard_pid_ < 0) {
-        return;
-    }
-    const char done = 1;
-    ::send(guard_line_, &done, 1, MSG_NOSIGNAL);
-    ::close(guard_line_);
-    reap_guard_later(guard_pid_);
-    guard_pid_ = -1;
-    guard_line_ = -1;
+    guard_done(guard_id_);
+    guard_id_ = 0;
 }
 
 bool OutFile::link_temporary()

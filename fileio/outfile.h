@@ -99,12 +99,13 @@ private:
     bool rename_over_target();
     // Closes the file, which already has the target's name.
     bool close_in_place();
-    // Starts the process that removes the temporary `name` beside the
-    // target should this one die while it exists (`file`: the file it is to
-    // name, or -1 when not yet made).  Without it (no process could be
-    // made) the name is removed on the normal paths and signals alone.
+    // Has the process's guard (started at the first call) remove the
+    // temporary `name` beside the target should this process die while it
+    // exists (`file`: the file it is to name, or -1 when not yet made).
+    // Without a guard (no process could be made) the name is removed on the
+    // normal paths and signals alone.
     void start_guard(const char* name, int file);
-    // Tells that process the name is dealt with; it is reaped once it ends.
+    // Tells the guard the name is dealt with.
     void dismiss_guard();
     void discard();
 
@@ -116,8 +117,7 @@ private:
     int temp_slot_ = -1; // its entry in the table the signal handler cleans
     bool replacing_ = false; // false: written directly
     bool target_missing_ = false; // replacing: no file had the target's name
-    pid_t guard_pid_ = -1; // the process guarding the temporary name; -1: none
-    int guard_line_ = -1; // its socket: our end closing unsent means we died
+    std::uint32_t guard_id_ = 0; // the guard's note of the temporary name; 0: none
     bool failed_ = false;
     mode_t mode_ = 0; // permission bits the file gets at commit
     bool keep_owner_ = false; // give it the old file's owner and group

@@ -1014,6 +1014,14 @@ private:
     int found(Kind kind, const struct stat* st);
     // Opens `name` in `at` as the folder reached.
     int enter(int at, const char* name);
+    // Starts in the folder the last walk of this thread ended in when
+    // `folder`, the text before the last component, still names it; false:
+    // walk from the start.
+    bool enter_remembered(std::string_view folder);
+    // Remembers the folder reached as what `folder` names.
+    void remember(std::string_view folder);
+    // The folder reached, looked at once.
+    const struct stat* folder_status();
 
     fileio_detail::OutputTarget& target_;
     Fd dir_;
@@ -1023,7 +1031,37 @@ private:
     std::string_view rest_;
     char name_[kMaxComponentBytes + 1] = {}; // the component being walked
     int hops_ = 0;
+    std::string_view folder_; // the path's folder part; empty: none
+    bool left_folder_ = false; // a link at the last component was followed
+    struct stat dir_st_ { }; // the folder reached, when dir_st_known_
+    bool dir_st_known_ = false;
 };
+
+// The folder the last walk of this thread ended in, for the next output in
+// the same folder (a batch's): held open, and used again only while its
+// path still names it.  Per thread, so nothing is shared across a fork.
+struct RememberedFolder {
+    std::string text; // the path's text before its last component
+    Fd dir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+thread_local RememberedFolder t_folder;
+
+// The text before the last component of `path` ("/" for "/x"), or empty
+// where there is no folder part or the last component is not a name.
+std::string_view folder_part(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view last = path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") {
+        return {};
+    }
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
 
 int PathWalk::run(std::string_view path)
 {
@@ -1035,10 +1073,14 @@ int PathWalk::run(std::string_view path)
     if (path.empty()) {
         return ENOENT;
     }
-    if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
+    const std::string_view folder = folder_part(path);
+    folder_ = folder;
+    rest_ = path;
+    if (!folder.empty() && enter_remembered(folder)) {
+        rest_ = path.substr(path.rfind('/'));
+    } else if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
         return e;
     }
-    rest_ = path;
     std::string_view part;
     while (take_component(rest_, part)) {
         if (const int e = step(part, rest_.empty()); e != kWalkOn) {
@@ -1048,8 +1090,60 @@ int PathWalk::run(std::string_view path)
     return EISDIR; // only "." and ".." were left: the last one named a folder
 }
 
+bool PathWalk::enter_remembered(std::string_view folder)
+{
+    if (t_folder.dir.get() < 0 || t_folder.text != folder) {
+        return false;
+    }
+    struct stat st { };
+    if (::stat(t_folder.text.c_str(), &st) != 0 || st.st_dev != t_folder.dev
+        || st.st_ino != t_folder.ino) {
+        t_folder.dir.reset();
+        return false;
+    }
+    dir_ = Fd(::fcntl(t_folder.dir.get(), F_DUPFD_CLOEXEC, 3));
+    if (dir_.get() < 0) {
+        return false;
+    }
+    dir_st_ = st;
+    dir_st_known_ = true;
+    return true;
+}
+
+void PathWalk::remember(std::string_view folder)
+{
+    const struct stat* st = folder_status();
+    if (!st) {
+        return;
+    }
+    if (t_folder.dir.get() >= 0 && t_folder.text == folder && t_folder.dev == st->st_dev
+        && t_folder.ino == st->st_ino) {
+        return; // already
+    }
+    Fd copy(::fcntl(dir_.get(), F_DUPFD_CLOEXEC, 3));
+    if (copy.get() < 0) {
+        return;
+    }
+    t_folder.text = folder;
+    t_folder.dir = std::move(copy);
+    t_folder.dev = st->st_dev;
+    t_folder.ino = st->st_ino;
+}
+
+const struct stat* PathWalk::folder_status()
+{
+    if (!dir_st_known_) {
+        if (::fstat(dir_.get(), &dir_st_) != 0) {
+            return nullptr;
+        }
+        dir_st_known_ = true;
+    }
+    return &dir_st_;
+}
+
 int PathWalk::enter(int at, const char* name)
 {
+    dir_st_known_ = false;
     dir_ = Fd(open_folder(at, name));
     return dir_.get() < 0 ? errno : kWalkOn;
 }
@@ -1100,11 +1194,11 @@ int PathWalk::step_last_file(const struct stat& st)
 
 int PathWalk::check_planted(const struct stat& st, const char* what, const char* used)
 {
-    struct stat dir_st { };
-    if (::fstat(dir_.get(), &dir_st) != 0) {
+    const struct stat* dir_st = folder_status();
+    if (!dir_st) {
         return errno;
     }
-    if (!planted_by_another_user(dir_st, st)) {
+    if (!planted_by_another_user(*dir_st, st)) {
         return kWalkOn;
     }
     target_.refused = std::string("refused: '") + name_ + "' is " + what
@@ -1131,6 +1225,7 @@ int PathWalk::step_link(int node, const struct stat& st, bool last)
     if (++hops_ > kMaxLinkHops) {
         return ELOOP;
     }
+    left_folder_ = left_folder_ || last;
     if (const int e = check_planted(st, "a symbolic link", "followed"); e != kWalkOn) {
         return e;
     }
@@ -1181,6 +1276,9 @@ int PathWalk::splice(std::string text)
 
 int PathWalk::found(Kind kind, const struct stat* st)
 {
+    if (!folder_.empty() && !left_folder_) {
+        remember(folder_); // the walk ended in the folder its path names
+    }
     target_.kind = kind;
     target_.dir = std::move(dir_);
     target_.name = name_;

@@ -281,6 +281,7 @@ void remove_left_temporary(int dir, const char* name, int file)
 enum class GuardOp : std::uint8_t { watch, done };
 struct GuardNote {
     std::uint32_t id = 0;
+    std::uint32_t done = 0; // also forget this note's name; 0: none
     GuardOp op = GuardOp::watch;
     char name[kNameBytes] = {}; // watch: the name, NUL-ended; done: unsent
 };
@@ -333,12 +334,12 @@ bool take_note(int line)
             std::memcpy(fds, CMSG_DATA(c), count * sizeof(int));
         }
     }
-    if (note.op == GuardOp::done) {
-        for (Watched& w : g_watched) {
-            if (w.dir >= 0 && w.id == note.id) {
-                forget_watched(w);
-            }
+    for (Watched& w : g_watched) {
+        if (w.dir >= 0 && (w.id == note.done || (note.op == GuardOp::done && w.id == note.id))) {
+            forget_watched(w);
         }
+    }
+    if (note.op == GuardOp::done) {
         return true;
     }
     note.name[kNameBytes - 1] = '\0';
@@ -378,6 +379,10 @@ struct GuardLink {
     int line = -1; // our end of the guard's socket; -1: no guard (yet)
     std::uint32_t next_id = 1;
     std::size_t watched = 0; // notes sent and not yet done
+    // A name renamed into place whose "done" goes with the next note: the
+    // guard knows its file, so it is not mistaken for a new file of that
+    // name should this process die first.  0: none.
+    std::uint32_t done_later = 0;
 };
 GuardLink g_guard;
 
@@ -468,7 +473,7 @@ std::uint32_t guard_watch(int dir, const char* name, int file)
     std::call_once(
         fork_handlers, [] { ::pthread_atfork(prepare_fork, after_fork_parent, after_fork_child); });
     const std::lock_guard lock(g_guard.mutex);
-    if (g_guard.watched >= kGuardSlots) {
+    if (g_guard.watched - (g_guard.done_later != 0 ? 1 : 0) >= kGuardSlots) {
         return 0;
     }
     if (g_guard.line < 0) {
@@ -478,6 +483,7 @@ std::uint32_t guard_watch(int dir, const char* name, int file)
         }
     }
     GuardNote note;
+    note.done = g_guard.done_later;
     note.id = g_guard.next_id++;
     if (g_guard.next_id == 0) {
         g_guard.next_id = 1;
@@ -487,6 +493,10 @@ std::uint32_t guard_watch(int dir, const char* name, int file)
     const int fds[2] = {dir, file};
     if (!send_note(g_guard.line, note, kGuardNoteHead + length + 1, fds, file >= 0 ? 2 : 1)) {
         return 0;
+    }
+    if (note.done != 0) {
+        g_guard.done_later = 0;
+        --g_guard.watched;
     }
     ++g_guard.watched;
     return note.id;
@@ -502,12 +512,15 @@ void after_fork_child()
         g_guard.line = -1;
     }
     g_guard.watched = 0;
+    g_guard.done_later = 0;
     g_signals_taken.store(false);
     g_guard.mutex.unlock();
 }
 
-// Tells the guard the name of note `id` is dealt with.
-void guard_done(std::uint32_t id)
+// Tells the guard the name of note `id` is dealt with; with the next note
+// when `later` (the name was renamed into place and the guard knows its
+// file).
+void guard_done(std::uint32_t id, bool later)
 {
     if (id == 0) {
         return;
@@ -517,6 +530,15 @@ void guard_done(std::uint32_t id)
         return; // forked since: the note went to the parent's guard
     }
     GuardNote note;
+    note.done = g_guard.done_later;
+    g_guard.done_later = 0;
+    if (later && note.done == 0) {
+        g_guard.done_later = id;
+        return;
+    }
+    if (note.done != 0) {
+        --g_guard.watched;
+    }
     note.id = id;
     note.op = GuardOp::done;
     send_note(g_guard.line, note, kGuardNoteHead, nullptr, 0);
@@ -677,7 +699,7 @@ bool OutFile::open(std::string_view path)
     case Target::Kind::missing:
         break;
     }
-    return open_beside(target);
+    return open_beside(std::move(target));
 }
 
 bool OutFile::open_descriptor(int number)
@@ -730,7 +752,7 @@ bool OutFile::open_special(const Target& target)
     return true;
 }
 
-bool OutFile::open_beside(const Target& target)
+bool OutFile::open_beside(Target&& target)
 {
     if (target.kind == Target::Kind::regular) {
         // Renaming would replace a file we may not write; refuse as
@@ -749,7 +771,10 @@ bool OutFile::open_beside(const Target& target)
         ::umask(mask);
         mode_ = 0666 & ~mask;
     }
-    dir_fd_ = ::fcntl(target.dir.get(), F_DUPFD_CLOEXEC, 3);
+    // Kept off the standard descriptors, which may be closed now and
+    // opened again later.
+    dir_fd_ = target.dir.get() > STDERR_FILENO ? target.dir.release()
+                                               : ::fcntl(target.dir.get(), F_DUPFD_CLOEXEC, 3);
     if (dir_fd_ < 0) {
         return fail("cannot create", errno);
     }
@@ -942,7 +967,7 @@ bool OutFile::rename_over_target()
     temp_name_[0] = '\0';
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
-    dismiss_guard();
+    dismiss_guard(true);
     ::close(dir_fd_);
     dir_fd_ = -1;
     return true;
@@ -963,11 +988,12 @@ bool OutFile::close_in_place()
 void OutFile::start_guard(const char* name, int file)
 {
     guard_id_ = guard_watch(dir_fd_, name, file);
+    guard_knows_file_ = file >= 0;
 }
 
-void OutFile::dismiss_guard()
+void OutFile::dismiss_guard(bool renamed)
 {
-    guard_done(guard_id_);
+    guard_done(guard_id_, renamed && guard_knows_file_);
     guard_id_ = 0;
 }
 

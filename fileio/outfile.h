@@ -84,7 +84,7 @@ private:
     bool write_all(const void* data, std::size_t n);
     bool open_descriptor(int number);
     bool open_special(const Target& target);
-    bool open_beside(const Target& target);
+    bool open_beside(Target&& target); // takes its folder
     bool open_named_temporary();
     // How a temporary name beside the target is filled.
     enum class TempFill { new_file, link_open_file };
@@ -105,8 +105,8 @@ private:
     // Without a guard (no process could be made) the name is removed on the
     // normal paths and signals alone.
     void start_guard(const char* name, int file);
-    // Tells the guard the name is dealt with.
-    void dismiss_guard();
+    // Tells the guard the name is dealt with (`renamed`: into place).
+    void dismiss_guard(bool renamed = false);
     void discard();
 
     int fd_ = -1; // what is written
@@ -118,6 +118,7 @@ private:
     bool replacing_ = false; // false: written directly
     bool target_missing_ = false; // replacing: no file had the target's name
     std::uint32_t guard_id_ = 0; // the guard's note of the temporary name; 0: none
+    bool guard_knows_file_ = false; // the guard has the file the name is to name
     bool failed_ = false;
     mode_t mode_ = 0; // permission bits the file gets at commit
     bool keep_owner_ = false; // give it the old file's owner and group

@@ -619,6 +619,9 @@ struct OutputTarget {
     struct stat st { }; // special, regular: the file found
     bool through_kernel = false; // special: a link of /proc, which the kernel follows
     std::string refused; // set when what another user planted was refused
+    std::string folder; // the text naming `dir` (the path's folder part); empty: none
+    bool folder_known = false; // the walk looked at `dir`: folder_st is it
+    struct stat folder_st { };
 };
 
 } // namespace fileio_detail
@@ -629,6 +632,9 @@ namespace {
 // that stops it (`target.refused` set when what another user planted is
 // refused).
 int walk(std::string_view path, fileio_detail::OutputTarget& target);
+
+// Keeps the open folder `dir` for the next output in it (see below).
+void keep_folder(std::string& text, int dir, bool known, dev_t dev, ino_t ino);
 
 } // namespace
 
@@ -650,10 +656,7 @@ void OutFile::discard()
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
     dismiss_guard();
-    if (dir_fd_ >= 0) {
-        ::close(dir_fd_);
-        dir_fd_ = -1;
-    }
+    release_folder();
 }
 
 bool OutFile::fail(const char* what, int error_number)
@@ -779,6 +782,10 @@ bool OutFile::open_beside(Target&& target)
         return fail("cannot create", errno);
     }
     name_ = target.name;
+    folder_text_ = std::move(target.folder);
+    folder_known_ = target.folder_known;
+    folder_dev_ = target.folder_st.st_dev;
+    folder_ino_ = target.folder_st.st_ino;
     replacing_ = true;
     target_missing_ = target.kind == Target::Kind::missing;
     if (g_named_temporaries) {
@@ -968,8 +975,7 @@ bool OutFile::rename_over_target()
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
     dismiss_guard(true);
-    ::close(dir_fd_);
-    dir_fd_ = -1;
+    release_folder();
     return true;
 }
 
@@ -977,12 +983,19 @@ bool OutFile::close_in_place()
 {
     const int fd = fd_;
     fd_ = -1;
-    ::close(dir_fd_);
-    dir_fd_ = -1;
+    release_folder();
     if (::close(fd) != 0) {
         return fail("cannot write", errno);
     }
     return true;
+}
+
+void OutFile::release_folder()
+{
+    if (dir_fd_ >= 0) {
+        keep_folder(folder_text_, dir_fd_, folder_known_, folder_dev_, folder_ino_);
+        dir_fd_ = -1;
+    }
 }
 
 void OutFile::start_guard(const char* name, int file)
@@ -1044,7 +1057,7 @@ private:
     // `folder`, the text before the last component, still names it; false:
     // walk from the start.
     bool enter_remembered(std::string_view folder);
-    // Remembers the folder reached as what `folder` names.
+    // Tells the target that the folder reached is what `folder` names.
     void remember(std::string_view folder);
     // The folder reached, looked at once.
     const struct stat* folder_status();
@@ -1069,10 +1082,28 @@ private:
 struct RememberedFolder {
     std::string text; // the path's text before its last component
     Fd dir;
+    bool known = false; // dev and ino found yet
     dev_t dev = 0;
     ino_t ino = 0;
 };
 thread_local RememberedFolder t_folder;
+
+// Keeps the open folder `dir`, which `text` names (`dev` and `ino` its
+// identity when `known`), for the next output; closes it where there is no
+// text.  Clears `text`.
+void keep_folder(std::string& text, int dir, bool known, dev_t dev, ino_t ino)
+{
+    if (text.empty()) {
+        ::close(dir);
+        return;
+    }
+    t_folder.text.swap(text);
+    text.clear();
+    t_folder.dir.reset(dir);
+    t_folder.known = known;
+    t_folder.dev = dev;
+    t_folder.ino = ino;
+}
 
 // The text before the last component of `path` ("/" for "/x"), or empty
 // where there is no folder part or the last component is not a name.
@@ -1122,15 +1153,21 @@ bool PathWalk::enter_remembered(std::string_view folder)
         return false;
     }
     struct stat st { };
+    if (!t_folder.known) {
+        if (::fstat(t_folder.dir.get(), &st) != 0) {
+            t_folder.dir.reset();
+            return false;
+        }
+        t_folder.dev = st.st_dev;
+        t_folder.ino = st.st_ino;
+        t_folder.known = true;
+    }
     if (::stat(t_folder.text.c_str(), &st) != 0 || st.st_dev != t_folder.dev
         || st.st_ino != t_folder.ino) {
         t_folder.dir.reset();
         return false;
     }
-    dir_ = Fd(::fcntl(t_folder.dir.get(), F_DUPFD_CLOEXEC, 3));
-    if (dir_.get() < 0) {
-        return false;
-    }
+    dir_ = std::move(t_folder.dir); // given back when the output is done
     dir_st_ = st;
     dir_st_known_ = true;
     return true;
@@ -1138,22 +1175,9 @@ bool PathWalk::enter_remembered(std::string_view folder)
 
 void PathWalk::remember(std::string_view folder)
 {
-    const struct stat* st = folder_status();
-    if (!st) {
-        return;
-    }
-    if (t_folder.dir.get() >= 0 && t_folder.text == folder && t_folder.dev == st->st_dev
-        && t_folder.ino == st->st_ino) {
-        return; // already
-    }
-    Fd copy(::fcntl(dir_.get(), F_DUPFD_CLOEXEC, 3));
-    if (copy.get() < 0) {
-        return;
-    }
-    t_folder.text = folder;
-    t_folder.dir = std::move(copy);
-    t_folder.dev = st->st_dev;
-    t_folder.ino = st->st_ino;
+    target_.folder = folder;
+    target_.folder_known = dir_st_known_;
+    target_.folder_st = dir_st_;
 }
 
 const struct stat* PathWalk::folder_status()

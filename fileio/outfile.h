@@ -108,10 +108,16 @@ private:
     // Tells the guard the name is dealt with (`renamed`: into place).
     void dismiss_guard(bool renamed = false);
     void discard();
+    // Closes the target's folder, or keeps it for the next output in it.
+    void release_folder();
 
     int fd_ = -1; // what is written
     int dir_fd_ = -1; // the target's folder (replacing only)
     std::string name_; // the target's name in it
+    std::string folder_text_; // the text naming that folder; empty: none
+    bool folder_known_ = false; // its identity below found yet
+    dev_t folder_dev_ = 0;
+    ino_t folder_ino_ = 0;
     static constexpr std::size_t kTempNameBytes = 256;
     char temp_name_[kTempNameBytes] = {}; // a named temporary in it; empty: none
     int temp_slot_ = -1; // its entry in the table the signal handler cleans

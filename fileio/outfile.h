@@ -16,9 +16,11 @@
 // else linked under a temporary name and renamed over the target.  A
 // temporary name never outlives the process: it is removed when the process
 // gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
-// status, and a small guard process, started before the name exists and
-// told to go once it is gone, removes it if the process is killed outright
-// (SIGKILL).  Outputs that name a descriptor (/dev/stdout, /dev/stderr,
+// status, and a small guard process (one per process, started at its first
+// temporary name and told of each one before it exists and once it is gone)
+// removes it if the process is killed outright (SIGKILL).  The folder of the
+// last output stays open for the next one, used again only while the path
+// still names it.  Outputs that name a descriptor (/dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N) are written through it, at its offset,
 // appending where it appends; devices and FIFOs are written
 // directly, and a FIFO nobody reads is refused at once.  Every short write

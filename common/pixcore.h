@@ -43,6 +43,9 @@ struct SpriteLoadReport {
     Status status = Status::cannot_open;
     std::string what; // why it was refused, quoting the value found
     std::uint32_t missing_bytes = 0; // pixel bytes the file lacked; they read as 0
+    // Loaded, but likely not a sprite file: an animation file, or bytes
+    // past the pixels its sizes promise (sprite_file_warning); else empty.
+    std::string warning;
 };
 
 // One rectangular picture of palette indices and where it is drawn: its

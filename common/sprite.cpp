@@ -14,6 +14,7 @@
 #include "svga/extsvga_effects.h"
 #include "svga/extsvga_error.h"
 #include "svga/fast.h"
+#include "svga/picture_files.h"
 #include "svga/slide.h"
 #include "svga/sprite_file.h"
 
@@ -134,6 +135,8 @@ SpriteLoadReport Sprite::Load_Checked(const char* filename)
         std::memset(pixels.get() + got, 0, missing);
         report.what = missing_pixels_text(missing, sizes);
         report.missing_bytes = missing;
+    } else {
+        report.warning = sprite_file_warning(file, filename, sizes);
     }
     // The original released nothing here and leaked what it held before;
     // the old pixels are no longer reachable either way.
@@ -156,6 +159,9 @@ void Sprite::Load(const char* filename)
     }
     if (report.status == SpriteLoadReport::Status::refused || report.missing_bytes > 0) {
         refuse(filename, report.what);
+    }
+    if (!report.warning.empty()) {
+        warn_about(filename, report.warning);
     }
 }
 

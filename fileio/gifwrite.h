@@ -1,11 +1,14 @@
 // gifwrite: animated GIF pictures through giflib, a frame at a time into
 // any byte sink, or whole into memory.
 //
-// One global colour table of 256 entries, index 0 transparent in every
-// frame, each frame at the top left corner of the screen and cleared to the
-// background (index 0) before the next, the animation repeated for ever.
+// Each frame is shown at the top left corner of an otherwise clear screen,
+// index 0 clear, the animation repeated for ever.  What is written is
+// smaller: one global colour table of only the colours the frames use (the
+// indices renumbered, equal colours made one), and each frame cropped to
+// the rectangle it changes, left in place or cleared as the next needs.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,8 +28,14 @@ struct GifAnimation {
     std::uint16_t height = 0;
     Colour8 palette[256] = {};
     std::uint16_t delay_cs = 0; // shown this long, in hundredths of a second
+    // The indices the frames use (all of them by default); the colour
+    // table holds these colours only.
+    std::bitset<256> used = std::bitset<256>().set();
     std::vector<GifFrame> frames;
 };
+
+// Marks in `used` the indices of `frame`'s pixels.
+void mark_used(const GifFrame& frame, std::bitset<256>& used);
 
 // Writes an animated GIF frame after frame into a sink, keeping none of
 // them.
@@ -37,15 +46,16 @@ public:
     GifFrameWriter(const GifFrameWriter&) = delete;
     GifFrameWriter& operator=(const GifFrameWriter&) = delete;
 
-    // Writes the screen of `animation`'s size and palette and the endless
-    // loop (its frames are not looked at).  False with `error` set when
+    // Writes the screen of `animation`'s size and the colours of its palette
+    // it uses, and the endless loop (its frames are not looked at).  False with `error` set when
     // giflib refuses it (a screen of size 0) or the sink fails.
     bool start(const GifAnimation& animation, std::string& error);
-    // Writes `frame`, shown `delay_cs` hundredths of a second.  False with
-    // `error` set when giflib refuses it (larger than the screen) or the
-    // sink fails.
+    // Takes `frame`, shown `delay_cs` hundredths of a second, and writes the
+    // one before it (a frame is written once the next is known).  Its
+    // pixels must be indices start() was told are used.  False with
+    // `error` set when it is larger than the screen or the sink fails.
     bool put_frame(const GifFrame& frame, std::uint16_t delay_cs, std::string& error);
-    // Writes the trailer, after the last frame.
+    // Writes the last frame and the trailer.
     bool finish(std::string& error);
 
 private:
@@ -53,7 +63,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Encodes `animation` into `out`.  False with `error` set when giflib
-// refuses it (a screen of size 0, a frame larger than the screen).
+// Encodes `animation` into `out` (its `used` made from its frames).  False
+// with `error` set when giflib refuses it (a screen of size 0) or a frame
+// is larger than the screen.
 bool encode_animated_gif(
     const GifAnimation& animation, std::vector<std::uint8_t>& out, std::string& error);

@@ -20,10 +20,11 @@ run_packages=(
 # Testing and measuring: GoogleTest and Google Benchmark, a virtual X server
 # and key events, independent image encoders, the formatter CI checks with,
 # clang with its fuzzing run-time, valgrind for the instruction counts of
-# bench/converters.sh, strace for the converters' system-call counts.
+# bench/converters.sh, strace for the converters' system-call counts,
+# gifsicle as the yardstick of bench/gif.sh.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time valgrind strace
+  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time valgrind strace gifsicle
   clang-format
   clang libclang-rt-dev # the fuzzing targets (scripts/fuzz.sh)
 )

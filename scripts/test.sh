@@ -5,7 +5,9 @@
 #   1. a normal build (warnings as errors, benchmarks compiled) and its suite;
 #   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the platform and display tests under ThreadSanitizer;
-#   4. each libFuzzer target for a short, fixed number of runs.
+#   4. each libFuzzer target for a short, fixed number of runs;
+#   5. the page built (scripts/web.sh build) and run in headless Chromium
+#      against the normal build's programs.
 # In each suite the tests labelled `slow` (seconds of measuring, or a load
 # on every core) run after the others, one at a time.
 set -euo pipefail
@@ -68,3 +70,7 @@ ctest --preset tsan -L slow
 
 echo "== fuzzing targets (a short, fixed number of runs each)"
 "$root/scripts/fuzz.sh" -runs=20000
+
+echo "== the page (built, then run in headless Chromium)"
+CELKIT_WERROR=1 "$root/scripts/web.sh" build
+/usr/bin/python3 "$root/tests/web/run_browser_tests.py" "$root/build-dev" "$root/build-web/web"

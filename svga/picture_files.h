@@ -64,8 +64,64 @@ private:
 ConvertResult read_animation_file(const char* aniname, std::vector<Picture>& frames);
 
 // Reads the first 768 bytes of the palette file `palname` into `pal`;
-// refuses a shorter file.
+// refuses a shorter file.  Warns (palette_file_warning) when the file looks
+// like another kind of palette or picture, and reads it all the same.
 ConvertResult read_palette_file(const char* palname, uchar* pal);
+
+// What the bytes given where a palette file goes look like.  A palette file
+// is 768 bytes of 6-bit values (0 to 63), or huegrab's narrowing of bright
+// 8-bit values (0xE0 to 0xFF); the other kinds are files people hold that
+// the programs would read as raw colours.
+enum class PaletteLook {
+    palette, // nothing else recognised (its length aside)
+    short_file, // fewer than 768 bytes and no signature
+    long_file, // more than 768 bytes and no signature
+    jasc, // text starting "JASC-PAL"
+    gimp, // text starting "GIMP Palette"
+    png, // the PNG signature
+    pcx, // a PCX header (0x0A, version, run-length coding) and more than 897 bytes
+    eight_bit, // a byte from 64 to 0xDF among the first 768: an 8-bit colour table
+};
+
+// The look of a palette file and the first byte that decided an eight_bit
+// look.
+struct PaletteFileLook {
+    PaletteLook look = PaletteLook::palette;
+    std::size_t offset = 0; // eight_bit: where the first 8-bit value is
+    uchar value = 0; // eight_bit: that value
+};
+
+// Classifies a palette file from `head`, its first `head_bytes` bytes (up
+// to 768 are looked at), and `file_bytes`, its whole length (-1 when not
+// known: then only `head` decides).  Signatures come first, then the 8-bit
+// values, then the length.  Reads nothing; the one place every reader of
+// palette files asks.
+PaletteFileLook classify_palette_file(
+    const uchar* head, std::size_t head_bytes, long long file_bytes);
+
+// The warning for `look` of the file `palname` of `file_bytes` bytes: what
+// it looks like and the command that converts it; empty for palette and
+// short_file (the caller says what a short file gives).
+std::string palette_file_warning(
+    const PaletteFileLook& look, const std::string& palname, long long file_bytes);
+
+// Whether the file `file` of `file_bytes` bytes reads as an animation file
+// rather than a sprite file: a frame count from 1 to 32767, then as many
+// records whose sizes (none negative) fill the file to its last byte, where
+// a sprite of its first four bytes' sizes would not.  `frames` receives the
+// count.
+bool looks_like_animation(const InFile& file, long long file_bytes, int& frames);
+
+// The warning for the sprite file `file` (named `sprname`) whose first
+// sizes are `sizes`, loaded as a sprite: that it looks like an animation
+// (and how to show one), or that it is longer than its sizes promise; empty
+// when it is neither, and for a pipe, which is not read on for its length.
+std::string sprite_file_warning(const InFile& file, const char* sprname, SpriteSizes sizes);
+
+// The length of the file `file` named `name` when it is a plain file; -1 for
+// a pipe or a device (whose length would mean reading it to its end) and
+// when the length cannot be had.
+long long plain_file_length(const InFile& file, const char* name);
 
 // Writes `picture` as the sprite file `sprname`, `frames` (at most 32767)
 // as the animation file `aniname`, the 768 bytes of `pal` as the palette

@@ -1,10 +1,11 @@
 // celpng: shows celkit's files anywhere: a sprite file with its palette as
 // an indexed PNG, an animation file as a sheet PNG or an animated GIF, a
-// palette file as a PNG of 16 x 16 swatches.  Pixel indices pass unchanged;
-// the palette's 6-bit colours are widened as the window shows them.
+// palette file as a PNG of 16 x 16 swatches, or as a JASC or GIMP palette.  Pixel indices pass
+// unchanged; the palette's 6-bit colours are widened as the window shows them.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "fileio/pngio.h"
 #include "svga/picture_files.h"
 #include "tools/common_console.h"
+#include "tools/palette_formats.h"
 #include "tools/picture_exchange.h"
 
 namespace {
@@ -29,6 +31,8 @@ void print_usage()
                 "      celpng sheet <anifile> <palfile> <pngfile> [<columns>]\n"
                 "      celpng gif <anifile> <palfile> <giffile> <delay_ms>\n"
                 "      celpng swatch <palfile> <pngfile> [<swatch_pixels>]\n"
+                "      celpng jasc <palfile> <jascfile>\n"
+                "      celpng gpl <palfile> <gplfile>\n"
                 "Example: celpng sheet walk.ani game.pal walk.png 6\n"
                 "  ==> the frames of walk.ani in rows of 6, index 0 transparent\n");
 }
@@ -273,8 +277,30 @@ ConvertResult animation_to_sheet(char** args, int count)
     return written;
 }
 
+// Reads the frames of `records` one at a time into `pixels`, handing each
+// to `take`; stops at the first that cannot be read, giving its error.
+template <typename Take>
+ConvertResult each_frame(
+    const AnimationRecords& records, std::vector<std::uint8_t>& pixels, Take take)
+{
+    for (std::size_t i = 0; i < records.sizes().size(); ++i) {
+        const SpriteSizes sizes = records.sizes()[i];
+        const ConvertResult read = records.read_rows(i, 0, sizes.ysize, pixels.data());
+        if (!read.ok()) {
+            return read;
+        }
+        const ConvertResult taken = take(GifFrame {static_cast<std::uint16_t>(sizes.xsize),
+            static_cast<std::uint16_t>(sizes.ysize), pixels.data()});
+        if (!taken.ok()) {
+            return taken;
+        }
+    }
+    return {};
+}
+
 // Writes the GIF `gifname` of `gif`'s screen, palette and delay, with the
-// frames of `records` read one at a time.
+// frames of `records` read one at a time: once for the colours they use,
+// then for the frames.
 ConvertResult write_gif(
     const char* gifname, const GifAnimation& gif, const AnimationRecords& records)
 {
@@ -282,23 +308,27 @@ ConvertResult write_gif(
     if (!out.open(gifname)) {
         return {gifname, out.error()};
     }
-    GifFrameWriter writer(sink_to(out));
     std::vector<std::uint8_t> pixels(kPictureBufferBytes);
+    GifAnimation used_only = gif;
+    used_only.used.reset();
+    const ConvertResult marked = each_frame(records, pixels, [&used_only](const GifFrame& frame) {
+        mark_used(frame, used_only.used);
+        return ConvertResult {};
+    });
+    if (!marked.ok()) {
+        return marked;
+    }
+    GifFrameWriter writer(sink_to(out));
     std::string error;
-    if (!writer.start(gif, error)) {
+    if (!writer.start(used_only, error)) {
         return {gifname, error};
     }
-    for (std::size_t i = 0; i < records.sizes().size(); ++i) {
-        const SpriteSizes sizes = records.sizes()[i];
-        const ConvertResult read = records.read_rows(i, 0, sizes.ysize, pixels.data());
-        if (!read.ok()) {
-            return read;
-        }
-        const GifFrame frame = {static_cast<std::uint16_t>(sizes.xsize),
-            static_cast<std::uint16_t>(sizes.ysize), pixels.data()};
-        if (!writer.put_frame(frame, gif.delay_cs, error)) {
-            return {gifname, error};
-        }
+    const ConvertResult written = each_frame(records, pixels, [&](const GifFrame& frame) {
+        return writer.put_frame(frame, gif.delay_cs, error) ? ConvertResult {}
+                                                            : ConvertResult {gifname, error};
+    });
+    if (!written.ok()) {
+        return written;
     }
     if (!writer.finish(error)) {
         return {gifname, error};
@@ -362,11 +392,51 @@ ConvertResult palette_to_swatches(char** args, int count)
     return written;
 }
 
+// The name a GIMP palette is given: the palette file's name without its
+// folder and extension.
+std::string palette_title(const char* palname)
+{
+    const std::string stem = std::filesystem::path(palname).stem().string();
+    return stem.empty() ? std::string(palname) : stem;
+}
+
+// Writes the palette file args[0] widened to 8 bits as the JASC (`gimp`
+// false) or GIMP palette args[1].
+ConvertResult palette_to_text(char** args, bool gimp)
+{
+    uchar pal[kPaletteBytes];
+    ConvertResult result = read_palette_file(args[0], pal);
+    if (!result.ok()) {
+        return result;
+    }
+    Colour8 colours[256];
+    palette_to_8bit(pal, colours);
+    result = gimp ? write_gimp_palette(args[1], palette_title(args[0]), colours)
+                  : write_jasc_palette(args[1], colours);
+    if (result.ok()) {
+        std::printf("Success !! the 256 colours of %s to %s (%s palette)\n", args[0], args[1],
+            gimp ? "GIMP" : "JASC");
+    }
+    return result;
+}
+
+ConvertResult palette_to_jasc(char** args, int)
+{
+    return palette_to_text(args, false);
+}
+
+ConvertResult palette_to_gimp(char** args, int)
+{
+    return palette_to_text(args, true);
+}
+
 constexpr ConverterJob kJobs[] = {
     {"sprite", 3, 3, 2, &sprite_to_png},
     {"sheet", 3, 4, 2, &animation_to_sheet},
     {"gif", 4, 4, 2, &animation_to_gif},
     {"swatch", 2, 3, 1, &palette_to_swatches},
+    {"jasc", 2, 2, 1, &palette_to_jasc},
+    {"gpl", 2, 2, 1, &palette_to_gimp},
 };
 
 } // namespace

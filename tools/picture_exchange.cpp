@@ -8,6 +8,55 @@
 #include "svga/pcx2mem.h"
 #include "tools/common_console.h"
 
+long FilePngSource::read_at(void* dst, std::size_t n, std::uint64_t offset, std::string& error)
+{
+    const long got = file_.read_at(dst, n, offset);
+    if (got < 0) {
+        error = file_.error();
+    }
+    return got;
+}
+
+ConvertResult open_png(const std::string& name, const InFile& file)
+{
+    return file.is_open() ? ConvertResult {} : ConvertResult {name, file.error()};
+}
+
+ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
+{
+    const InFile file(name.c_str());
+    ConvertResult result = open_png(name, file);
+    if (result.ok()) {
+        FilePngSource source(file);
+        result = checked(name, read_indexed_png(source, limit, picture));
+    }
+    return result;
+}
+
+std::string transparency_warning(const PngPicture& picture)
+{
+    if (picture.transparent_index <= 0) {
+        return {};
+    }
+    return "index " + std::to_string(picture.transparent_index)
+        + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
+          "transparent: its pixels will show";
+}
+
+std::string index0_warning(
+    const std::vector<Colour8>& palette, int transparent_index, std::uint64_t zero_pixels)
+{
+    if (zero_pixels == 0 || transparent_index <= 0) {
+        return {};
+    }
+    const Colour8 c = palette.empty() ? Colour8 {} : palette[0];
+    return "index 0 is (" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", "
+        + std::to_string(c[2]) + "), used by " + std::to_string(zero_pixels)
+        + (zero_pixels == 1 ? " pixel" : " pixels")
+        + ", and not the PNG's transparent colour, but index 0 is transparent in every "
+          "sprite and the background of every screen: those pixels will not show";
+}
+
 void palette_to_8bit(const uchar* pal, Colour8* colours)
 {
     for (std::uint32_t i = 0; i < kPaletteBytes; ++i) {

@@ -6,8 +6,12 @@
 #include <span>
 #include <vector>
 
+#include <string>
+
 #include "common/pixcore.h"
 #include "fileio/colour8.h"
+#include "fileio/infile.h"
+#include "fileio/pngio.h"
 
 // The largest sheet either converter makes or reads, in pixels: 4,096 frames
 // of 256 x 256, far beyond what an animation holds in practice, and small
@@ -29,6 +33,38 @@ void palette_to_8bit(const uchar* pal, Colour8* colours);
 void palette_from_8bit(const std::vector<Colour8>& colours, uchar* pal);
 
 struct ConvertResult;
+
+// An InFile as the PNG reader's source; the file must outlive it.
+class FilePngSource : public PngSource {
+public:
+    explicit FilePngSource(const InFile& file) : file_(file) { }
+    long read_at(void* dst, std::size_t n, std::uint64_t offset, std::string& error) override;
+
+private:
+    const InFile& file_;
+};
+
+// The PNG `name` opened as `file`; a failure naming it when it cannot be.
+ConvertResult open_png(const std::string& name, const InFile& file);
+
+// Reads the indexed PNG `name` whole into `picture`; refuses more pixels
+// than `limit`, and what read_indexed_png refuses.
+ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture);
+
+// The warning for a PNG whose transparent colour is an index other than 0:
+// the indices pass unchanged, so those pixels will be drawn.  Empty when its
+// transparent colour is index 0 or it has none.
+std::string transparency_warning(const PngPicture& picture);
+
+// The warning for a PNG whose pixels use index 0 (`zero_pixels` of them)
+// while its tRNS makes another index its transparent colour
+// (`transparent_index`): index 0 is transparent in every sprite put and the
+// background of every screen, so those pixels, in the colour `palette` gives
+// index 0, will not show.  Empty when no pixel is 0, or the PNG has no
+// transparent colour (-1) or it is index 0: a PNG without one follows the
+// game's own rule that index 0 is the background.
+std::string index0_warning(
+    const std::vector<Colour8>& palette, int transparent_index, std::uint64_t zero_pixels);
 
 // One job of a converter whose first argument names the job: its word, how
 // many arguments follow the word (at least, at most), which of them is the

@@ -20,6 +20,7 @@
 #include "svga/extsvga_error.h"
 #include "svga/picture_files.h"
 #include "tools/common_console.h"
+#include "tools/palette_formats.h"
 #include "tools/picture_exchange.h"
 
 namespace {
@@ -33,54 +34,29 @@ void print_usage()
     std::printf("Usage:pngcel sprite <pngfile> <sprfile>\n"
                 "      pngcel reel <prefix> <anifile>\n"
                 "      pngcel sheet <pngfile> <anifile> <frame_width> <frame_height> [<count>]\n"
-                "      pngcel palette <pngfile> <palfile>\n"
+                "      pngcel palette <png|pcx|pal|gpl|act file> <palfile>\n"
                 "Example: pngcel reel walk_ walk.ani\n"
                 "  ==> walk_01.png + walk_02.png + .... + walk_24.png ==> walk.ani\n");
 }
 
-// An InFile as the PNG reader's source.
-class FilePngSource : public PngSource {
-public:
-    explicit FilePngSource(const InFile& file) : file_(file) { }
-    long read_at(void* dst, std::size_t n, std::uint64_t offset, std::string& error) override
-    {
-        const long got = file_.read_at(dst, n, offset);
-        if (got < 0) {
-            error = file_.error();
-        }
-        return got;
-    }
-
-private:
-    const InFile& file_;
-};
-
-// The PNG `name` opened as `file`; a failure when it cannot be.
-ConvertResult open_png(const std::string& name, const InFile& file)
-{
-    return file.is_open() ? ConvertResult {} : ConvertResult {name, file.error()};
-}
-
-ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
-{
-    const InFile file(name.c_str());
-    ConvertResult result = open_png(name, file);
-    if (result.ok()) {
-        FilePngSource source(file);
-        result = checked(name, read_indexed_png(source, limit, picture));
-    }
-    return result;
-}
-
 // Says on standard error when the PNG's transparent colour is an index other
-// than 0: the indices pass unchanged, so those pixels will be drawn.
+// than 0 (transparency_warning).
 void warn_of_transparency(const std::string& name, const PngPicture& picture)
 {
-    if (picture.transparent_index > 0) {
-        warn_about(name,
-            "index " + std::to_string(picture.transparent_index)
-                + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
-                  "transparent: its pixels will show");
+    const std::string warning = transparency_warning(picture);
+    if (!warning.empty()) {
+        warn_about(name, warning);
+    }
+}
+
+// Says on standard error when the pixels of the PNG `name` use index 0 while
+// it is not the PNG's transparent colour (index0_warning).
+void warn_of_index0(const std::string& name, const std::vector<Colour8>& palette,
+    int transparent_index, std::uint64_t zero_pixels)
+{
+    const std::string warning = index0_warning(palette, transparent_index, zero_pixels);
+    if (!warning.empty()) {
+        warn_about(name, warning);
     }
 }
 
@@ -107,6 +83,9 @@ ConvertResult read_frame(
     }
     if (read.ok() && warn) {
         warn_of_transparency(name, picture);
+        warn_of_index0(name, picture.palette, picture.transparent_index,
+            static_cast<std::uint64_t>(
+                std::count(picture.pixels.begin(), picture.pixels.end(), 0)));
     }
     if (read.ok()) {
         frame.xsize = static_cast<int16_t>(picture.width);
@@ -133,28 +112,83 @@ ConvertResult png_to_sprite(char** args, int)
     return result;
 }
 
-// Reads no further than the chunks before the pixels: the palette is all
-// that is needed, so a picture's claimed size costs nothing.
-ConvertResult png_to_palette(char** args, int)
+// The palette of the PNG `pngname` as the palette file `palname`.  Reads no
+// further than the chunks before the pixels: the palette is all that is
+// needed, so a picture's claimed size costs nothing.
+ConvertResult png_palette_to_palette(const char* pngname, const char* palname)
 {
     PngPicture picture;
-    const InFile file(args[0]);
-    ConvertResult result = open_png(args[0], file);
+    const InFile file(pngname);
+    ConvertResult result = open_png(pngname, file);
     if (result.ok()) {
         FilePngSource source(file);
         IndexedPngReader reader(source);
-        result = checked(args[0], reader.read_header(kSheetLimit, picture));
+        result = checked(pngname, reader.read_header(kSheetLimit, picture));
     }
     uchar pal[kPaletteBytes];
     if (result.ok()) {
         palette_from_8bit(picture.palette, pal);
-        result = write_palette_file(args[1], pal);
+        result = write_palette_file(palname, pal);
     }
     if (result.ok()) {
         std::printf(
-            "Success !! the %zu colours of %s to %s\n", picture.palette.size(), args[0], args[1]);
+            "Success !! the %zu colours of %s to %s\n", picture.palette.size(), pngname, palname);
     }
     return result;
+}
+
+// The colours of the JASC, GIMP or Adobe palette `name` as the palette file
+// `palname`.
+ConvertResult editor_palette_to_palette(const char* name, const char* palname)
+{
+    EditorPalette palette;
+    ConvertResult result = read_editor_palette(name, palette);
+    uchar pal[kPaletteBytes];
+    if (result.ok()) {
+        palette_from_8bit(palette.colours, pal);
+        result = write_palette_file(palname, pal);
+    }
+    if (result.ok()) {
+        std::printf("Success !! the %zu colours of %s (%s) to %s\n", palette.colours.size(), name,
+            palette.format, palname);
+    }
+    return result;
+}
+
+// What the file `name` is, from its first bytes.
+PaletteLook look_of(const char* name, ConvertResult& result)
+{
+    uchar head[kPaletteBytes] = {};
+    const InFile file(name);
+    const long got = file.is_open() ? file.read_at(head, sizeof head, 0) : -1;
+    if (got < 0) {
+        result = {name, file.error()};
+        return PaletteLook::palette;
+    }
+    return classify_palette_file(head, static_cast<std::size_t>(got), plain_file_length(file, name))
+        .look;
+}
+
+// Takes the palette of whatever the file is, told by its content: a PNG, a
+// PCX (as huegrab takes it), a JASC or GIMP palette, an Adobe colour table.
+ConvertResult any_palette_to_palette(char** args, int)
+{
+    ConvertResult result;
+    const PaletteLook look = look_of(args[0], result);
+    if (!result.ok()) {
+        return result;
+    }
+    if (look == PaletteLook::png) {
+        return png_palette_to_palette(args[0], args[1]);
+    }
+    if (look == PaletteLook::pcx) {
+        result = HueGrab(args[0], args[1]);
+        if (result.ok()) {
+            std::printf("Success !! the 256 colours of %s (PCX picture) to %s\n", args[0], args[1]);
+        }
+        return result;
+    }
+    return editor_palette_to_palette(args[0], args[1]);
 }
 
 // One numbered frame file: its name as the user's prefix spells it and its
@@ -375,8 +409,10 @@ bool write_cell(OutFile& out, const std::uint8_t* corner, std::size_t sheet_widt
 // Writes the frames of the sheet that `reader` (of `pngname`) reads, one band
 // of frames' rows at a time, after the frame count already in `out` (of
 // `aniname`); the rows past the last frame are read and checked too.
+// `zero_pixels` counts the frames' pixels of index 0.
 ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
-    std::uint32_t sheet_width, SheetGrid grid, OutFile& out, const char* aniname)
+    std::uint32_t sheet_width, SheetGrid grid, OutFile& out, const char* aniname,
+    std::uint64_t& zero_pixels)
 {
     const long columns = static_cast<long>(sheet_width) / grid.width;
     for (long first = 0; first < grid.frames; first += columns) {
@@ -389,6 +425,10 @@ ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
             const std::uint8_t* corner = band + static_cast<std::size_t>((i - first) * grid.width);
             if (!write_cell(out, corner, sheet_width, grid)) {
                 return {aniname, out.error()};
+            }
+            for (long row = 0; row < grid.height; ++row) {
+                const std::uint8_t* line = corner + static_cast<std::size_t>(row) * sheet_width;
+                zero_pixels += static_cast<std::uint64_t>(std::count(line, line + grid.width, 0));
             }
         }
     }
@@ -419,7 +459,11 @@ ConvertResult sheet_to_animation(char** args, int count)
     if (!out.open(args[1]) || !out.write_le16(static_cast<std::uint16_t>(grid.frames))) {
         return {args[1], out.error()};
     }
-    result = write_sheet_frames(reader, args[0], picture.width, grid, out, args[1]);
+    std::uint64_t zero_pixels = 0;
+    result = write_sheet_frames(reader, args[0], picture.width, grid, out, args[1], zero_pixels);
+    if (result.ok()) {
+        warn_of_index0(args[0], picture.palette, picture.transparent_index, zero_pixels);
+    }
     if (result.ok() && !out.commit()) {
         result = {args[1], out.error()};
     }
@@ -434,7 +478,7 @@ constexpr ConverterJob kJobs[] = {
     {"sprite", 2, 2, 1, &png_to_sprite},
     {"reel", 2, 2, 1, &numbered_to_animation},
     {"sheet", 4, 5, 1, &sheet_to_animation},
-    {"palette", 2, 2, 1, &png_to_palette},
+    {"palette", 2, 2, 1, &any_palette_to_palette},
 };
 
 } // namespace

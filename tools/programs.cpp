@@ -6,6 +6,7 @@ int celreel_main(int argc, char** argv);
 int huegrab_main(int argc, char** argv);
 int celpng_main(int argc, char** argv);
 int pngcel_main(int argc, char** argv);
+int celinfo_main(int argc, char** argv);
 int grabcel_main(int argc, char** argv);
 int hueview_main(int argc, char** argv);
 int celview_main(int argc, char** argv);
@@ -23,6 +24,7 @@ constexpr ProgramInfo kPrograms[] = {
     {"huegrab", &huegrab_main, false},
     {"celpng", &celpng_main, false},
     {"pngcel", &pngcel_main, false},
+    {"celinfo", &celinfo_main, false},
     {"grabcel", &grabcel_main, true},
     {"hueview", &hueview_main, true},
     {"celview", &celview_main, true},

@@ -27,6 +27,7 @@ const celkit = (() => {
     { name: "huegrab", graphical: false, usage: ["pcxfile", "palfile"] },
     { name: "celpng", graphical: false, usage: ["job", "..."] },
     { name: "pngcel", graphical: false, usage: ["job", "..."] },
+    { name: "celinfo", graphical: false, usage: ["file", "..."] },
     { name: "grabcel", graphical: true, usage: ["pcxfile"] },
     { name: "hueview", graphical: true, usage: ["palfile"] },
     { name: "celview", graphical: true, usage: ["sprfile", "palfile"] },
@@ -203,6 +204,98 @@ const celkit = (() => {
     for (const listener of listeners) listener(what, run);
   }
 
+  // Each program's code, compiled once for every run of it.
+  const compiled = new Map(); // program -> Promise of its WebAssembly.Module
+  function compiledCode(name) {
+    if (!compiled.has(name)) {
+      compiled.set(
+        name,
+        fetch(base + name + ".wasm")
+          .then((response) => {
+            if (!response.ok) throw new Error("celkit: cannot load " + response.url);
+            return response.arrayBuffer();
+          })
+          .then((bytes) => WebAssembly.compile(bytes))
+      );
+    }
+    return compiled.get(name);
+  }
+
+  // A module of program `name`, made ready before its run: its code
+  // instantiated, its worker threads started, its folder made, waiting for
+  // `callMain`.  The run it serves is bound to `slot.run` when it starts;
+  // what it reports before that goes nowhere.
+  function makeModule(name) {
+    const slot = { run: null };
+    const push = (stream) => (code) => {
+      const run = slot.run;
+      if (run && code !== null && code !== undefined) {
+        run[stream].push(code & 0xff);
+        run.console.push(code & 0xff);
+      }
+    };
+    let resolveReady;
+    let rejectReady;
+    const ready = new Promise((resolve, reject) => {
+      resolveReady = resolve;
+      rejectReady = reject;
+    });
+    const options = {
+      noInitialRun: true,
+      thisProgram: name,
+      locateFile: (path) => base + path,
+      mainScriptUrlOrBlob: base + name + ".js",
+      instantiateWasm: (imports, receive) => {
+        compiledCode(name)
+          .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+          .catch(rejectReady);
+        return {};
+      },
+      celkitEvent: (kind) => slot.run && slot.run.event(kind),
+      onExit: (status) => slot.run && slot.run.finish(status),
+      onAbort: (what) => {
+        if (!slot.run) return rejectReady(new Error(name + ": aborted: " + what));
+        slot.run.stderr.push(...new TextEncoder().encode(name + ": aborted: " + what + "\n"));
+        slot.run.finish(134);
+      },
+      quit: (status) => slot.run && slot.run.finish(status),
+      preRun: [
+        (module) => {
+          module.FS.init(() => null, push("stdout"), push("stderr"));
+          module.FS.mkdir(kFolder);
+        },
+      ],
+      onRuntimeInitialized: () => resolveReady(),
+    };
+    loadFactory(name).then((factory) => factory(options), rejectReady);
+    return { name, options, slot, ready };
+  }
+
+  // At most one module waits ready for its run: the next run of the program
+  // last run or asked for (`prepare`).  One left unused is ended by running
+  // it with --version, which ends its worker threads with it.
+  let spare = null;
+  function prepare(name) {
+    if (spare && spare.name === name) return spare.ready;
+    if (spare) {
+      const old = spare;
+      old.ready.then(() => old.options.callMain(["--version"]), () => {});
+    }
+    spare = makeModule(name);
+    spare.ready.catch(() => {
+      spare = null;
+    });
+    return spare.ready;
+  }
+  function takeModule(name) {
+    if (spare && spare.name === name) {
+      const taken = spare;
+      spare = null;
+      return taken;
+    }
+    return makeModule(name);
+  }
+
   // Starts `name` with `args` (argv[1] onwards); returns the run at once.
   // `run.done` resolves with { program, args, status, stdout, stderr,
   // console, written } when it ends.
@@ -210,49 +303,31 @@ const celkit = (() => {
     if (current && !current.exited) {
       throw new Error("celkit: " + current.name + " is still running");
     }
+    if (!programs.some((p) => p.name === name)) {
+      throw new Error("celkit: no program called '" + name + "'");
+    }
     const run = new Run(name, args.map(String));
     current = run;
     run.before = new Map(folder);
-    const push = (stream) => (code) => {
-      if (code !== null && code !== undefined) {
-        stream.push(code & 0xff);
-        run.console.push(code & 0xff);
-      }
-    };
-    const options = {
-      arguments: run.args,
-      thisProgram: name,
-      locateFile: (path) => base + path,
-      mainScriptUrlOrBlob: base + name + ".js",
-      celkitEvent: (kind) => run.event(kind),
-      onExit: (status) => run.finish(status),
-      onAbort: (what) => {
-        run.stderr.push(...new TextEncoder().encode(name + ": aborted: " + what + "\n"));
-        run.finish(134);
-      },
-      quit: (status) => run.finish(status),
-      preRun: [
-        (module) => {
-          module.FS.init(() => null, push(run.stdout), push(run.stderr));
-          module.FS.mkdir(kFolder);
-          for (const [file, bytes] of folder) module.FS.writeFile(kFolder + "/" + file, bytes);
-          module.FS.chdir(kFolder);
-        },
-      ],
-      onRuntimeInitialized: () => {
+    const module = takeModule(name);
+    run.module = module.options;
+    module.slot.run = run;
+    module.ready.then(
+      () => {
+        const FS = run.module.FS;
+        for (const [file, bytes] of run.before) FS.writeFile(kFolder + "/" + file, bytes);
+        FS.chdir(kFolder);
         run.colourPtr = run.module._malloc(kColourBytes);
         run.ready = true;
         notify("start", run);
+        run.module.callMain(run.args);
       },
-    };
-    run.module = options;
-    loadFactory(name).then(
-      (factory) => factory(options),
       (error) => {
         run.stderr.push(...new TextEncoder().encode(String(error) + "\n"));
         run.finish(1);
       }
     );
+    run.done.then(() => prepare(name));
     return run;
   }
 
@@ -314,6 +389,10 @@ const celkit = (() => {
     // Runs a program to its end: resolves with its result (see start).
     run: (name, args = []) => start(name, args).done,
     start,
+    // Makes a module of `name` ready ahead of its next run, so that the run
+    // starts at once (a run makes the next one of its program ready itself);
+    // resolves once it is ready.
+    prepare,
     current: () => current,
 
     // Keys by the key scripts' names (esc, space, _a or a, grey_up, ...),
@@ -376,3 +455,6 @@ const celkit = (() => {
     listen: (listener) => listeners.add(listener),
   };
 })();
+// A top-level const is no property of the window: an embedding page reaches
+// the interface as frame.contentWindow.celkit.
+window.celkit = celkit;

@@ -23,6 +23,7 @@
     celpng: (a) =>
       a[0] === "swatch" ? [[a[1], "palette file"]] : [[a[1], a[0] === "sprite" ? "sprite file" : "animation file"], [a[2], "palette file"]],
     pngcel: (a) => (a[0] === "reel" ? [] : [[a[1], "PNG picture"]]),
+    celinfo: (a) => a.filter((f) => f !== "-v" && f !== "--long").map((f) => [f, "file"]),
   };
   const counts = { cutcel: 2, cutreel: 3, celreel: 3, huegrab: 2, grabcel: 1, hueview: 1, celview: 2, reelrun: 2 };
 
@@ -36,7 +37,10 @@
     const p = celkit.programs.find((q) => q.name === programSelect.value);
     $("usage").textContent = p.name + " " + p.usage.map((u) => (u === "..." ? "..." : "<" + u + ">")).join(" ");
   };
-  programSelect.addEventListener("change", showUsage);
+  programSelect.addEventListener("change", () => {
+    showUsage();
+    celkit.prepare(programSelect.value);
+  });
   showUsage();
 
   // Words of the argument line; "double quotes" keep spaces.

@@ -31,36 +31,71 @@ protected:
         return colours;
     }
 
-    // Expects ImageMagick's RGBA reading of `rgba` to be `frames` (each
+    // Expects `shown(f, x, y, colour)` (true when a viewer shows pixel (x,
+    // y) of frame f, its colour then in `colour`) to give every pixel of
+    // `frames`, each padded with 0 to `width` x `height`, through game.pal,
+    // index 0 clear.
+    template <typename Shown>
+    void expect_seen(const std::string& viewer, const std::vector<Frame>& frames, int width,
+        int height, Shown shown)
+    {
+        const Bytes pal = get("game.pal");
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            const Frame& fr = frames[f];
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const int index = x < fr.width && y < fr.height
+                        ? fr.pixels[static_cast<std::size_t>(y * fr.width + x)]
+                        : 0;
+                    const auto c = shown_colour(pal, index);
+                    Bytes colour;
+                    const bool seen = shown(f, x, y, colour);
+                    ASSERT_EQ(seen, index != 0)
+                        << viewer << " frame " << f << " (" << x << ", " << y << ")";
+                    if (seen) {
+                        ASSERT_EQ(colour, Bytes(c.begin(), c.end()))
+                            << viewer << " frame " << f << " (" << x << ", " << y << ")";
+                    }
+                }
+            }
+        }
+    }
+
+    // Expects ImageMagick's RGBA reading of `name` to be `frames` (each
     // padded with 0 to `width` x `height`) through game.pal, index 0 clear.
     void expect_magick_sees(
         const std::string& name, const std::vector<Frame>& frames, int width, int height)
     {
         const Bytes rgba = magick_rgba(name);
-        const Bytes pal = get("game.pal");
-        ASSERT_EQ(rgba.size(), frames.size() * static_cast<std::size_t>(width * height) * 4)
-            << name;
-        std::size_t at = 0;
-        for (std::size_t f = 0; f < frames.size(); ++f) {
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x, at += 4) {
-                    const Frame& fr = frames[f];
-                    const int index = x < fr.width && y < fr.height
-                        ? fr.pixels[static_cast<std::size_t>(y * fr.width + x)]
-                        : 0;
-                    const auto c = shown_colour(pal, index);
-                    const bool clear = rgba[at + 3] == 0;
-                    ASSERT_EQ(clear, index == 0)
-                        << name << " frame " << f << " (" << x << ", " << y << ")";
-                    if (!clear) {
-                        ASSERT_EQ(Bytes(rgba.begin() + static_cast<long>(at),
-                                      rgba.begin() + static_cast<long>(at + 3)),
-                            Bytes(c.begin(), c.end()))
-                            << name << " frame " << f << " (" << x << ", " << y << ")";
-                    }
+        const auto pixels = static_cast<std::size_t>(width * height);
+        ASSERT_EQ(rgba.size(), frames.size() * pixels * 4) << name;
+        expect_seen("ImageMagick " + name, frames, width, height,
+            [&](std::size_t f, int x, int y, Bytes& colour) {
+                const auto at
+                    = static_cast<long>((f * pixels + static_cast<std::size_t>(y * width + x)) * 4);
+                colour.assign(rgba.begin() + at, rgba.begin() + at + 3);
+                return rgba[static_cast<std::size_t>(at) + 3] != 0;
+            });
+    }
+
+    // Expects PIL's composed frames of the GIF `name` to be `frames`, as
+    // expect_magick_sees.
+    void expect_pil_sees(
+        const std::string& name, const std::vector<Frame>& frames, int width, int height)
+    {
+        const PilReading pil = pil_read(name);
+        ASSERT_EQ(pil.width, width) << name;
+        ASSERT_EQ(pil.height, height) << name;
+        ASSERT_EQ(pil.frames.size(), frames.size()) << name;
+        expect_seen(
+            "PIL " + name, frames, width, height, [&](std::size_t f, int x, int y, Bytes& colour) {
+                const int index = pil.frames[f][static_cast<std::size_t>(y * width + x)];
+                const auto at = static_cast<long>(index * 3);
+                if (at + 3 <= static_cast<long>(pil.palette.size())) {
+                    colour.assign(pil.palette.begin() + at, pil.palette.begin() + at + 3);
                 }
-            }
-        }
+                return index != pil.transparency;
+            });
     }
 };
 
@@ -249,29 +284,73 @@ TEST_F(Exchange, PaletteThroughSwatchesComesBack)
     }
 }
 
-TEST_F(Exchange, GifFramesAreTheAnimationsIndices)
+// `frame` with the pixels of the rectangle at (`x`, `y`) of `width` x
+// `height` set to `index`.
+Frame painted(Frame frame, int x, int y, int width, int height, std::uint8_t index)
 {
-    std::vector<Frame> frames;
-    for (int i = 0; i < 6; ++i) {
-        frames.push_back(pattern_frame(64, 48, i * 29));
+    for (int row = y; row < y + height; ++row) {
+        std::fill_n(frame.pixels.begin() + row * frame.width + x, width, index);
     }
-    frames.push_back(pattern_frame(30, 40, 5)); // smaller: the rest of the screen is clear
-    frames.push_back(Frame {}); // empty: a clear screen
-    frames.push_back(pattern_frame(64, 48, 77));
-    put("walk.ani", animation_file(frames));
-    ok("celpng", {"gif", "walk.ani", "game.pal", "walk.gif", "120"});
+    return frame;
+}
 
-    const PilReading pil = pil_read("walk.gif");
-    EXPECT_EQ(pil.width, 64);
-    EXPECT_EQ(pil.height, 48);
-    EXPECT_EQ(pil.transparency, 0);
-    EXPECT_EQ(pil.duration_ms, 120);
-    EXPECT_EQ(pil.palette, shown_palette());
-    ASSERT_EQ(pil.frames.size(), frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(pil.frames[i], padded(frames[i], 64, 48)) << "frame " << i;
+TEST_F(Exchange, GifFramesShowTheAnimationsColours)
+{
+    const Frame full = pattern_frame(64, 48, 3);
+    const Frame walker = painted(Frame {64, 48, Bytes(64 * 48, 0)}, 10, 5, 12, 30, 9);
+    struct Case {
+        std::string name;
+        std::vector<Frame> frames;
+    };
+    std::vector<Case> cases = {{"moving", {}}, {"still", {full, full, full, full, full, full}},
+        {"one pixel", {full, painted(full, 63, 47, 1, 1, 200), full, full}},
+        // Clear where the frame before was opaque: inside the change, at a
+        // corner away from it, and all of it.
+        {"clearing",
+            {full, painted(full, 20, 10, 5, 5, 0), painted(full, 20, 10, 5, 5, 1),
+                painted(painted(full, 20, 10, 5, 5, 1), 0, 40, 3, 8, 0), Frame {}, full}},
+        {"wide and tall",
+            {pattern_frame(64, 10, 1), pattern_frame(10, 48, 2), pattern_frame(64, 10, 1), Frame {},
+                pattern_frame(10, 48, 2), painted(pattern_frame(64, 48, 4), 5, 5, 50, 30, 0)}},
+        {"walking",
+            {walker, painted(walker, 10, 5, 3, 30, 0), painted(walker, 30, 5, 12, 30, 9),
+                painted(walker, 10, 5, 12, 30, 0), painted(walker, 14, 7, 2, 2, 30)}}};
+    for (int i = 0; i < 6; ++i) {
+        cases[0].frames.push_back(pattern_frame(64, 48, i * 29));
     }
-    expect_magick_sees("walk.gif", frames, 64, 48);
+    cases[0].frames.push_back(pattern_frame(30, 40, 5)); // smaller: the rest of the screen is clear
+    cases[0].frames.push_back(Frame {}); // empty: a clear screen
+    cases[0].frames.push_back(pattern_frame(64, 48, 77));
+
+    put("one.ani", animation_file({full}));
+    ok("celpng", {"gif", "one.ani", "game.pal", "one.gif", "120"});
+    const std::size_t one_frame_bytes = get("one.gif").size();
+    for (const Case& c : cases) {
+        put("walk.ani", animation_file(c.frames));
+        ok("celpng", {"gif", "walk.ani", "game.pal", "walk.gif", "120"});
+        const PilReading pil = pil_read("walk.gif");
+        EXPECT_EQ(pil.transparency, 0) << c.name;
+        EXPECT_EQ(pil.duration_ms, 120) << c.name;
+        expect_pil_sees("walk.gif", c.frames, 64, 48);
+        expect_magick_sees("walk.gif", c.frames, 64, 48);
+        if (c.name == "still" || c.name == "one pixel") { // the frames after the first cost little
+            EXPECT_LT(get("walk.gif").size(), one_frame_bytes + 30 * c.frames.size()) << c.name;
+        }
+    }
+}
+
+TEST_F(Exchange, GifColourTableHoldsTheColoursUsedOnce)
+{
+    Bytes pal = distinct_palette_file();
+    std::copy_n(pal.begin() + 3 * 7, 3, pal.begin() + 3 * 250); // 250 shows as 7 does
+    put("game.pal", pal);
+    Frame frame {4, 2, {7, 250, 0, 40, 40, 7, 250, 0}};
+    put("a.ani", animation_file({frame, painted(frame, 0, 0, 1, 1, 40)}));
+    ok("celpng", {"gif", "a.ani", "game.pal", "a.gif", "50"});
+    const PilReading pil = pil_read("a.gif");
+    EXPECT_EQ(pil.palette.size(), 4u * 3) << "clear, 7 (= 250), 40 and one unused";
+    expect_pil_sees("a.gif", {frame, painted(frame, 0, 0, 1, 1, 40)}, 4, 2);
+    expect_magick_sees("a.gif", {frame, painted(frame, 0, 0, 1, 1, 40)}, 4, 2);
 }
 
 TEST_F(Exchange, IndexedPngsSavedByPil)
@@ -383,13 +462,29 @@ TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
         const auto r = run("pngcel", {"sprite", "a.png", "a.spr"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(get("a.spr"), sprite_record(20, 10, pil_read("a.png").frames.at(0))) << c.clear;
+        // A sheet of that one frame is warned of alike.
+        const auto sheet = run("pngcel", {"sheet", "a.png", "a.ani", "20", "10"});
+        EXPECT_EQ(sheet.status, 0) << sheet.err;
+        EXPECT_EQ(sheet.err, r.err) << c.clear;
         if (c.warned < 0) {
             EXPECT_EQ(r.err, "") << c.clear;
         } else {
+            // Index 0 is a colour of its own here: its pixels will vanish.
+            const PilReading pil_png = pil_read("a.png");
+            const Bytes& pixels = pil_png.frames.at(0);
+            const auto zeros = std::count(pixels.begin(), pixels.end(), 0);
+            ASSERT_GT(zeros, 0);
             EXPECT_EQ(r.err,
                 "pngcel: a.png: warning: index " + std::to_string(c.warned)
                     + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
-                      "transparent: its pixels will show\n")
+                      "transparent: its pixels will show\n"
+                      "pngcel: a.png: warning: index 0 is ("
+                    + std::to_string(pil_png.palette[0]) + ", " + std::to_string(pil_png.palette[1])
+                    + ", " + std::to_string(pil_png.palette[2]) + "), used by "
+                    + std::to_string(zeros) + (zeros == 1 ? " pixel" : " pixels")
+                    + ", and not the PNG's transparent colour, but index 0 is transparent "
+                      "in every sprite and the background of every screen: those pixels will not "
+                      "show\n")
                 << c.clear;
         }
     }

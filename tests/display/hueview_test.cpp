@@ -354,7 +354,9 @@ TEST_F(Runner, OptionsTakeTheirValueEitherWay)
 // With no script, a program that waits for a key is told about at once.
 TEST_F(Runner, WaitingWithNoScriptIsToldAtOnce)
 {
-    const auto r = run({"--timeout", "0.5", "hueview", "test.pal"});
+    // A palette of 6-bit values: test.pal's 8-bit values are warned of.
+    write_bytes(dir_ / "plain.pal", std::vector<std::uint8_t>(768, 0x15));
+    const auto r = run({"--timeout", "0.5", "hueview", "plain.pal"});
     EXPECT_EQ(r.status, 124);
     EXPECT_EQ(r.err,
         "celkit-run: hueview waits for a key, and no --keys script gives one; it will be stopped "
@@ -367,10 +369,11 @@ TEST_F(Runner, WaitingWithNoScriptIsToldAtOnce)
 // of one Esc gives it; a program that polls its keys ends the same way.
 TEST_F(Runner, ScreenFileWithNoScriptEndsAtTheFirstWait)
 {
-    const auto scripted = run({"--dump", "esc.bin", "hueview", "test.pal"}, "tap esc\n");
+    write_bytes(dir_ / "plain.pal", std::vector<std::uint8_t>(768, 0x15));
+    const auto scripted = run({"--dump", "esc.bin", "hueview", "plain.pal"}, "tap esc\n");
     ASSERT_EQ(scripted.status, 0) << scripted.err;
     const auto bare
-        = run({"--timeout", "5", "--shot", "s.png", "--dump", "d.bin", "hueview", "test.pal"});
+        = run({"--timeout", "5", "--shot", "s.png", "--dump", "d.bin", "hueview", "plain.pal"});
     EXPECT_EQ(bare.status, 0) << bare.err;
     EXPECT_EQ(bare.err, "");
     EXPECT_TRUE(file("d.bin") == file("esc.bin"));

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -149,10 +150,145 @@ TEST_F(Warnings, ShortPaletteFile)
     EXPECT_EQ(shown.err,
         "hueview: short.pal: warning: only 700 bytes, where a palette file has 768: the colours "
         "it lacks are loaded as 0\n");
-    put("full.pal", Bytes(800, 0x3F));
+    put("full.pal", Bytes(768, 0x3F));
     const auto full = run("celkit-run", {"--keys", "keys.txt", "hueview", "full.pal"});
     EXPECT_EQ(full.status, 0);
     EXPECT_EQ(full.err, "");
+}
+
+// The palette a JASC or GIMP editor writes, as their published formats give
+// them, of `colours` colours (r, g, b) = (i, 255 - i, 128).
+std::string jasc_text(int colours)
+{
+    std::string text = "JASC-PAL\r\n0100\r\n" + std::to_string(colours) + "\r\n";
+    for (int i = 0; i < colours; ++i) {
+        text += std::to_string(i) + " " + std::to_string(255 - i) + " 128\r\n";
+    }
+    return text;
+}
+
+std::string gimp_text(int colours)
+{
+    std::string text = "GIMP Palette\nName: Test\nColumns: 16\n#\n";
+    for (int i = 0; i < colours; ++i) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %d\n", i, 255 - i, 128, i);
+        text += line;
+    }
+    return text;
+}
+
+Bytes text_bytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// A palette of every value 0 to 255 in turn: what an 8-bit colour table
+// (an Adobe .act) holds.
+Bytes eight_bit_table()
+{
+    Bytes table(768);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<std::uint8_t>(i);
+    }
+    return table;
+}
+
+TEST_F(Warnings, FilesThatAreNoPaletteFile)
+{
+    put("keys.txt", {'t', 'a', 'p', ' ', 's', 'p', 'a', 'c', 'e', '\n'});
+    put("art.pal", text_bytes(jasc_text(256)));
+    put("art.gpl", text_bytes(gimp_text(256)));
+    put("art.act", eight_bit_table());
+    put_picture("art.pcx", pattern_picture(40, 20));
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.resize(1000, 0);
+    put("art.png", png);
+    put("long.pal", Bytes(800, 0x3F));
+    // huegrab writes bright 8-bit values as 0xE0 to 0xFF: a palette file.
+    Bytes bright(768);
+    for (std::size_t i = 0; i < bright.size(); ++i) {
+        bright[i] = static_cast<std::uint8_t>(i % 2 == 0 ? 0xE0 + i % 32 : i % 64);
+    }
+    put("bright.pal", bright);
+
+    struct Case {
+        const char* file;
+        const char* warning; // what the warning after "<file>: warning: " says; "" for none
+    };
+    const Case cases[] = {
+        {"art.pal",
+            "looks like a JASC palette (text starting \"JASC-PAL\"), not a palette file: its "
+            "bytes are read as colours all the same: convert it with pngcel palette art.pal "
+            "<palfile>"},
+        {"art.gpl",
+            "looks like a GIMP palette (text starting \"GIMP Palette\"), not a palette file: its "
+            "bytes are read as colours all the same: convert it with pngcel palette art.gpl "
+            "<palfile>"},
+        {"art.act",
+            "holds 8-bit colour values (byte 64 is 0x40, where a palette file holds 0 to 63): it "
+            "looks like an 8-bit colour table such as an Adobe .act; the window keeps only the "
+            "low six bits of each: convert it with pngcel palette art.act <palfile>"},
+        {"art.pcx", "looks like a PCX picture of "},
+        {"art.png", "looks like a PNG picture, not a palette file"},
+        {"long.pal", "800 bytes, where a palette file has 768: the bytes past 768 are not read"},
+        {"bright.pal", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string prefix = std::string(c.file) + ": warning: ";
+        const auto viewed = run("celkit-run", {"--keys", "keys.txt", "hueview", c.file});
+        EXPECT_EQ(viewed.status, 0) << c.file << viewed.err;
+        const auto swatched = run("celpng", {"swatch", c.file, "out.png"});
+        EXPECT_EQ(swatched.status, 0) << c.file << swatched.err;
+        if (*c.warning == '\0') {
+            EXPECT_EQ(viewed.err, "") << c.file;
+            EXPECT_EQ(swatched.err, "") << c.file;
+            continue;
+        }
+        EXPECT_EQ(count_of(viewed.err, "hueview: " + prefix + c.warning), 1u) << viewed.err;
+        EXPECT_EQ(count_of(swatched.err, "celpng: " + prefix + c.warning), 1u) << swatched.err;
+    }
+    // celview and reelrun load their palette the same way.
+    put("one.spr", {1, 0, 1, 0, 5});
+    put("one.ani", {1, 0, 1, 0, 1, 0, 5});
+    const auto celview = run("celkit-run", {"--keys", "keys.txt", "celview", "one.spr", "art.gpl"});
+    EXPECT_EQ(celview.status, 0);
+    EXPECT_EQ(count_of(celview.err, "celview: art.gpl: warning: looks like a GIMP palette"), 1u)
+        << celview.err;
+    put("esc.txt", text_bytes("tap esc\n"));
+    const auto reelrun = run("celkit-run", {"--keys", "esc.txt", "reelrun", "one.ani", "art.pal"});
+    EXPECT_EQ(reelrun.status, 0);
+    EXPECT_EQ(count_of(reelrun.err, "reelrun: art.pal: warning: looks like a JASC palette"), 1u)
+        << reelrun.err;
+}
+
+TEST_F(Warnings, AnimationGivenAsSprite)
+{
+    put("keys.txt", {'t', 'a', 'p', ' ', 's', 'p', 'a', 'c', 'e', '\n'});
+    put("game.pal", Bytes(768, 0x20));
+    // Two frames of 3 x 2: read as a sprite, 2 x 3 pixels from the count on.
+    put("walk.ani", {2, 0, 3, 0, 2, 0, 1, 2, 3, 4, 5, 6, 3, 0, 2, 0, 6, 5, 4, 3, 2, 1});
+    put("plain.spr", {3, 0, 2, 0, 1, 2, 3, 4, 5, 6});
+    put("tail.spr", {3, 0, 2, 0, 1, 2, 3, 4, 5, 6, 7, 8});
+    const std::string animation = "walk.ani: warning: looks like an animation file (2 frames "
+                                  "whose records fill its 22 bytes), not a sprite file: read as a "
+                                  "2 x 3 sprite all the same; show it with reelrun walk.ani "
+                                  "<palfile>, or convert it with celpng sheet walk.ani <palfile> "
+                                  "<pngfile>\n";
+    const auto viewed
+        = run("celkit-run", {"--keys", "keys.txt", "celview", "walk.ani", "game.pal"});
+    EXPECT_EQ(viewed.status, 0);
+    EXPECT_EQ(viewed.err, "celview: " + animation);
+    const auto converted = run("celpng", {"sprite", "walk.ani", "game.pal", "walk.png"});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.err, "celpng: " + animation);
+    const auto plain = run("celpng", {"sprite", "plain.spr", "game.pal", "plain.png"});
+    EXPECT_EQ(plain.err, "");
+    const auto tail = run("celpng", {"sprite", "tail.spr", "game.pal", "tail.png"});
+    EXPECT_EQ(tail.status, 0);
+    EXPECT_EQ(tail.err,
+        "celpng: tail.spr: warning: 12 bytes, where a 3 x 2 sprite file has 10: the bytes past "
+        "are not read\n");
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// celinfo run as a user runs it, on celkit's own files and on pictures from
+// ImageMagick and PIL: one line a file, the bad ones named on standard error
+// while the others are still reported.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/converters/exchange_fixture.h"
+
+namespace celkit::test {
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+class CelinfoTest : public ExchangeTest {
+protected:
+    // Runs a PIL script `code` in the folder.
+    void pil_script(const std::string& code)
+    {
+        ProcessOptions options;
+        options.cwd = dir.path();
+        const auto r = run_process(kPython, {"-c", "from PIL import Image\n" + code}, options);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    // The art files of the table below, written by the project's writers
+    // and by independent encoders.
+    void put_art()
+    {
+        put("ship.spr", sprite_file(pattern_frame(3, 2)));
+        put("walk.ani", animation_file({pattern_frame(4, 4), pattern_frame(4, 4, 1)}));
+        put("mixed.ani", animation_file({pattern_frame(2, 5), pattern_frame(6, 1)}));
+        Bytes pal(768, 0);
+        pal[3] = 63; // entry 1 red, entry 2 the same red
+        pal[6] = 63;
+        put("game.pal", pal);
+        put("raw768", pal); // no extension: known by its length
+        put_picture("w.pcc", pattern_picture(20, 10));
+        magick({"-size", "5x4", "xc:red", "-fill", "blue", "-draw", "point 1,1", "-type", "palette",
+            "PNG8:im.png"});
+        pil_script("im = Image.new('P', (700, 100), 3)\n"
+                   "im.putpalette([i % 256 for i in range(768)])\n"
+                   "im.paste(9, (0, 0, 10, 10))\n"
+                   "im.save('title.pcx')\n");
+        pil_script("Image.new('RGB', (4, 4), (1, 2, 3)).save('rgb.png')\n");
+        Bytes cut = sprite_file(pattern_frame(10, 10));
+        cut.resize(cut.size() - 30);
+        put("cut.spr", cut);
+        put("notes.txt", Bytes {'h', 'i', '\n'});
+    }
+};
+
+struct Row {
+    const char* file;
+    const char* said; // the line on standard output, or what the error says
+    bool bad;
+};
+
+const Row kRows[] = {
+    {"ship.spr", "ship.spr: sprite, 3 x 2, 6 colours", false},
+    {"walk.ani", "walk.ani: animation, 2 frames of 4 x 4, 26 colours", false},
+    {"mixed.ani",
+        "mixed.ani: animation, 2 frames of different sizes, the largest 6 x 5, 14 colours", false},
+    {"game.pal", "game.pal: palette, 256 entries, 2 distinct colours, 2 not black", false},
+    {"raw768", "raw768: palette, 256 entries, 2 distinct colours, 2 not black", false},
+    {"w.pcc", "w.pcc: PCX cutout, 20 x 10, 179 colours", false},
+    {"im.png", "im.png: PNG, 5 x 4, indexed ", false},
+    {"title.pcx", "title.pcx: PCX picture, 700 x 100, 2 colours", false},
+    {"rgb.png", "rgb.png: ", true},
+    {"cut.spr", "cut.spr: shorter than its header promises: 30 of its 10 x 10", true},
+    {"notes.txt", "notes.txt: not a file celkit reads", true},
+    {"gone.spr", "gone.spr: cannot open", true},
+};
+
+TEST_F(CelinfoTest, ReportsEveryFileAndNamesTheBadOnes)
+{
+    put_art();
+    std::vector<std::string> args;
+    for (const Row& row : kRows) {
+        args.emplace_back(row.file);
+    }
+    const auto r = run("celinfo", args);
+    EXPECT_EQ(r.status, 1);
+    std::size_t good = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.file);
+        const std::string& where = row.bad ? r.err : r.out;
+        EXPECT_NE(
+            where.find(row.bad ? "celinfo: " + std::string(row.said) : row.said), std::string::npos)
+            << where;
+        good += row.bad ? 0 : 1;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), good)
+        << r.out;
+    EXPECT_NE(r.out.find("im.png: PNG, 5 x 4, indexed 8 bits, 2 colours\n"), std::string::npos)
+        << r.out;
+}
+
+TEST_F(CelinfoTest, GoodFilesEndWithStatusZero)
+{
+    put_art();
+    const auto r = run("celinfo", {"ship.spr", "game.pal", "w.pcc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CelinfoTest, LongFormListsEachFrame)
+{
+    put_art();
+    const auto r = run("celinfo", {"-v", "mixed.ani"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "mixed.ani: animation, 2 frames of different sizes, the largest 6 x 5, 14 colours\n"
+        "  frame 0: 2 x 5, 10 colours\n"
+        "  frame 1: 6 x 1, 6 colours\n");
+}
+
+TEST_F(CelinfoTest, GivesTheWarningsTheProgramsGive)
+{
+    // A PCX with no palette marker (huegrab and cutcel warn), and a PNG
+    // whose transparent colour is index 2 (pngcel warns).
+    put("nomark.pcc", raw_pcx({0, 0, 1, 0}, {1, 2}, distinct_palette(), 0x00));
+    pil_script("im = Image.new('P', (2, 2), 2)\n"
+               "im.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0])\n"
+               "im.save('clear2.png', transparency=2)\n");
+    const auto r = run("celinfo", {"nomark.pcc", "clear2.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("nomark.pcc: PCX cutout, 2 x 1, 2 colours\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("celinfo: nomark.pcc: warning: no palette marker"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("celinfo: clear2.png: warning: index 2 is the PNG's transparent colour"),
+        std::string::npos)
+        << r.err;
+}
+
+TEST_F(CelinfoTest, NoFileGivesTheUsage)
+{
+    const auto r = run("celinfo", {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Usage:celinfo"), std::string::npos) << r.out;
+}
+
+} // namespace
+} // namespace celkit::test

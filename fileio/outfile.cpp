@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -100,14 +101,24 @@ void on_ending_signal(int signal_number)
     errno = saved;
 }
 
+// Set once the signals below were looked at: at the first open of the
+// process, and again at the first open after a fork (the new process may
+// have set them meanwhile).
+std::atomic<bool> g_signals_taken {false};
+
 // Takes over INT, TERM and HUP where they have their default action (an
-// ignored signal stays ignored; looked at on every open, as the program may
-// have set them meanwhile), and ignores SIGXFSZ so a file size limit becomes
-// a write error (EFBIG) instead of ending the process.
+// ignored signal stays ignored), and ignores SIGXFSZ so a file size limit
+// becomes a write error (EFBIG) instead of ending the process.  Looks once.
 void install_signal_handling()
 {
+    if (g_signals_taken.load()) {
+        return;
+    }
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
+    if (g_signals_taken.load()) {
+        return;
+    }
     struct sigaction act { };
     act.sa_handler = on_ending_signal;
     // The flags are unsigned bit masks (SA_RESETHAND is the top bit);
@@ -126,6 +137,7 @@ void install_signal_handling()
         act.sa_flags = SA_RESTART; // as signal() sets it
         ::sigaction(SIGXFSZ, &act, nullptr);
     }
+    g_signals_taken.store(true);
 }
 
 // Records `name` (shorter than kNameBytes) in `dir` for the signal handler;
@@ -264,39 +276,273 @@ void remove_left_temporary(int dir, const char* name, int file)
     }
 }
 
-// The guard process: waits on `line` until the writer either dismisses it
-// (a byte) or dies (the end of the stream), and in the second case removes
-// the temporary.  Out of the writer's session and deaf to every signal but
-// SIGKILL, so what ends the writer's group does not end it first.
-[[noreturn]] void guard_temporary(int line, int dir, const char* name, int file)
+// One message to the guard: watch a temporary name (the folder's
+// descriptor, and the file's when it is made, travel with it), or forget it.
+enum class GuardOp : std::uint8_t { watch, done };
+struct GuardNote {
+    std::uint32_t id = 0;
+    std::uint32_t done = 0; // also forget this note's name; 0: none
+    GuardOp op = GuardOp::watch;
+    char name[kNameBytes] = {}; // watch: the name, NUL-ended; done: unsent
+};
+constexpr std::size_t kGuardNoteHead = offsetof(GuardNote, name);
+
+// What the guard watches: a temporary name in a folder.  Static, as the
+// guard may not allocate (it is forked from a process that may have other
+// threads).
+struct Watched {
+    std::uint32_t id = 0;
+    int dir = -1; // -1: free
+    int file = -1;
+    char name[kNameBytes] = {};
+};
+constexpr std::size_t kGuardSlots = 256; // temporaries one writer has at once
+Watched g_watched[kGuardSlots];
+
+void forget_watched(Watched& w)
 {
-    ::setsid();
-    close_all_but({line, dir, file});
-    char byte = 0;
+    ::close(w.dir);
+    if (w.file >= 0) {
+        ::close(w.file);
+    }
+    w = Watched {};
+}
+
+// Takes in one note with its descriptors; false once the writer is gone.
+bool take_note(int line)
+{
+    GuardNote note;
+    iovec data {&note, sizeof note};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr msg {};
+    msg.msg_iov = &data;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     ssize_t got = 0;
     do {
-        got = ::read(line, &byte, 1);
+        got = ::recvmsg(line, &msg, MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
-    if (got == 0) {
-        remove_left_temporary(dir, name, file);
+    if (got <= 0) {
+        return false;
+    }
+    int fds[2] = {-1, -1};
+    std::size_t count = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            count = std::min<std::size_t>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), 2);
+            std::memcpy(fds, CMSG_DATA(c), count * sizeof(int));
+        }
+    }
+    for (Watched& w : g_watched) {
+        if (w.dir >= 0 && (w.id == note.done || (note.op == GuardOp::done && w.id == note.id))) {
+            forget_watched(w);
+        }
+    }
+    if (note.op == GuardOp::done) {
+        return true;
+    }
+    note.name[kNameBytes - 1] = '\0';
+    for (Watched& w : g_watched) {
+        if (w.dir < 0 && count >= 1) {
+            w.id = note.id;
+            w.dir = fds[0];
+            w.file = count == 2 ? fds[1] : -1;
+            std::memcpy(w.name, note.name, kNameBytes);
+            return true;
+        }
+    }
+    return true; // never full: the writer sends no more than there are slots
+}
+
+// The guard process: takes notes on `line` until the writer dies (the end
+// of the stream), then removes each temporary name still watched.  Out of
+// the writer's session and deaf to every signal but SIGKILL, so what ends
+// the writer's group does not end it first.
+[[noreturn]] void run_guard(int line)
+{
+    ::setsid();
+    close_all_but({line, -1, -1});
+    while (take_note(line)) { }
+    for (Watched& w : g_watched) {
+        if (w.dir >= 0) {
+            remove_left_temporary(w.dir, w.name, w.file);
+        }
     }
     ::_exit(0);
 }
 
-// Guards told to go that had not ended yet when last looked at.
-std::mutex g_dismissed_mutex;
-std::vector<pid_t> g_dismissed;
+// The writer's side: one guard for the process, started at its first
+// temporary name and told of every later one.
+struct GuardLink {
+    std::mutex mutex;
+    int line = -1; // our end of the guard's socket; -1: no guard (yet)
+    std::uint32_t next_id = 1;
+    std::size_t watched = 0; // notes sent and not yet done
+    // A name renamed into place whose "done" goes with the next note: the
+    // guard knows its file, so it is not mistaken for a new file of that
+    // name should this process die first.  0: none.
+    std::uint32_t done_later = 0;
+};
+GuardLink g_guard;
 
-// Reaps the dismissed guard `pid`, and those dismissed before, once each
-// has ended; the writer does not wait for them.
-void reap_guard_later(pid_t pid)
+// A process forked from this one has none of its guard: it starts its own
+// should it write (the copy of the line would keep this one's guard
+// waiting on a process that is not the writer).
+// True in the thread starting the guard, which holds the mutex already
+// (and in the processes it forks for that, which only fork and end).
+thread_local bool t_starting_guard = false;
+void prepare_fork()
 {
-    const std::lock_guard lock(g_dismissed_mutex);
-    g_dismissed.push_back(pid);
-    std::erase_if(g_dismissed, [](pid_t guard) {
-        const pid_t r = ::waitpid(guard, nullptr, WNOHANG);
-        return r == guard || (r < 0 && errno == ECHILD);
-    });
+    if (!t_starting_guard) {
+        g_guard.mutex.lock();
+    }
+}
+void after_fork_parent()
+{
+    if (!t_starting_guard) {
+        g_guard.mutex.unlock();
+    }
+}
+void after_fork_child();
+
+// Starts the guard: a grandchild, so that whoever reaps orphans (init or a
+// subreaper) waits for it and the writer never does.  The line, or -1.
+int start_guard_process()
+{
+    int line[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) {
+        return -1;
+    }
+    // Every signal blocked across the forks: the guard starts deaf to them,
+    // and none of this process's handlers ever runs in it.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    t_starting_guard = true;
+    const pid_t pid = ::fork();
+    t_starting_guard = false;
+    if (pid == 0) {
+        t_starting_guard = true;
+        if (::fork() == 0) {
+            run_guard(line[1]);
+        }
+        ::_exit(0);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(line[1]);
+    if (pid < 0) {
+        ::close(line[0]);
+        return -1;
+    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+    return line[0];
+}
+
+bool send_note(
+    int line, const GuardNote& note, std::size_t bytes, const int* fds, std::size_t count)
+{
+    iovec data {const_cast<GuardNote*>(&note), bytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr msg {};
+    msg.msg_iov = &data;
+    msg.msg_iovlen = 1;
+    if (count > 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = CMSG_SPACE(count * sizeof(int));
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(count * sizeof(int));
+        std::memcpy(CMSG_DATA(c), fds, count * sizeof(int));
+    }
+    ssize_t r = 0;
+    do {
+        r = ::sendmsg(line, &msg, MSG_NOSIGNAL);
+    } while (r < 0 && errno == EINTR);
+    return r == static_cast<ssize_t>(bytes);
+}
+
+// Has the guard watch `name` in `dir` (`file`: the file it is to name, or
+// -1 when not yet made): the note's id, or 0 when there is no guard (the
+// name is then removed on the normal paths and signals alone).
+std::uint32_t guard_watch(int dir, const char* name, int file)
+{
+    static std::once_flag fork_handlers;
+    std::call_once(
+        fork_handlers, [] { ::pthread_atfork(prepare_fork, after_fork_parent, after_fork_child); });
+    const std::lock_guard lock(g_guard.mutex);
+    if (g_guard.watched - (g_guard.done_later != 0 ? 1 : 0) >= kGuardSlots) {
+        return 0;
+    }
+    if (g_guard.line < 0) {
+        g_guard.line = start_guard_process();
+        if (g_guard.line < 0) {
+            return 0;
+        }
+    }
+    GuardNote note;
+    note.done = g_guard.done_later;
+    note.id = g_guard.next_id++;
+    if (g_guard.next_id == 0) {
+        g_guard.next_id = 1;
+    }
+    const std::size_t length = std::strlen(name);
+    std::memcpy(note.name, name, length + 1);
+    const int fds[2] = {dir, file};
+    if (!send_note(g_guard.line, note, kGuardNoteHead + length + 1, fds, file >= 0 ? 2 : 1)) {
+        return 0;
+    }
+    if (note.done != 0) {
+        g_guard.done_later = 0;
+        --g_guard.watched;
+    }
+    ++g_guard.watched;
+    return note.id;
+}
+
+void after_fork_child()
+{
+    if (t_starting_guard) {
+        return;
+    }
+    if (g_guard.line >= 0) {
+        ::close(g_guard.line);
+        g_guard.line = -1;
+    }
+    g_guard.watched = 0;
+    g_guard.done_later = 0;
+    g_signals_taken.store(false);
+    g_guard.mutex.unlock();
+}
+
+// Tells the guard the name of note `id` is dealt with; with the next note
+// when `later` (the name was renamed into place and the guard knows its
+// file).
+void guard_done(std::uint32_t id, bool later)
+{
+    if (id == 0) {
+        return;
+    }
+    const std::lock_guard lock(g_guard.mutex);
+    if (g_guard.line < 0) {
+        return; // forked since: the note went to the parent's guard
+    }
+    GuardNote note;
+    note.done = g_guard.done_later;
+    g_guard.done_later = 0;
+    if (later && note.done == 0) {
+        g_guard.done_later = id;
+        return;
+    }
+    if (note.done != 0) {
+        --g_guard.watched;
+    }
+    note.id = id;
+    note.op = GuardOp::done;
+    send_note(g_guard.line, note, kGuardNoteHead, nullptr, 0);
+    --g_guard.watched;
 }
 
 // ---- walking the path ----------------------------------------------------
@@ -373,6 +619,9 @@ struct OutputTarget {
     struct stat st { }; // special, regular: the file found
     bool through_kernel = false; // special: a link of /proc, which the kernel follows
     std::string refused; // set when what another user planted was refused
+    std::string folder; // the text naming `dir` (the path's folder part); empty: none
+    bool folder_known = false; // the walk looked at `dir`: folder_st is it
+    struct stat folder_st { };
 };
 
 } // namespace fileio_detail
@@ -383,6 +632,9 @@ namespace {
 // that stops it (`target.refused` set when what another user planted is
 // refused).
 int walk(std::string_view path, fileio_detail::OutputTarget& target);
+
+// Keeps the open folder `dir` for the next output in it (see below).
+void keep_folder(std::string& text, int dir, bool known, dev_t dev, ino_t ino);
 
 } // namespace
 
@@ -404,10 +656,7 @@ void OutFile::discard()
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
     dismiss_guard();
-    if (dir_fd_ >= 0) {
-        ::close(dir_fd_);
-        dir_fd_ = -1;
-    }
+    release_folder();
 }
 
 bool OutFile::fail(const char* what, int error_number)
@@ -453,7 +702,7 @@ bool OutFile::open(std::string_view path)
     case Target::Kind::missing:
         break;
     }
-    return open_beside(target);
+    return open_beside(std::move(target));
 }
 
 bool OutFile::open_descriptor(int number)
@@ -506,7 +755,7 @@ bool OutFile::open_special(const Target& target)
     return true;
 }
 
-bool OutFile::open_beside(const Target& target)
+bool OutFile::open_beside(Target&& target)
 {
     if (target.kind == Target::Kind::regular) {
         // Renaming would replace a file we may not write; refuse as
@@ -525,11 +774,18 @@ bool OutFile::open_beside(const Target& target)
         ::umask(mask);
         mode_ = 0666 & ~mask;
     }
-    dir_fd_ = ::fcntl(target.dir.get(), F_DUPFD_CLOEXEC, 3);
+    // Kept off the standard descriptors, which may be closed now and
+    // opened again later.
+    dir_fd_ = target.dir.get() > STDERR_FILENO ? target.dir.release()
+                                               : ::fcntl(target.dir.get(), F_DUPFD_CLOEXEC, 3);
     if (dir_fd_ < 0) {
         return fail("cannot create", errno);
     }
     name_ = target.name;
+    folder_text_ = std::move(target.folder);
+    folder_known_ = target.folder_known;
+    folder_dev_ = target.folder_st.st_dev;
+    folder_ino_ = target.folder_st.st_ino;
     replacing_ = true;
     target_missing_ = target.kind == Target::Kind::missing;
     if (g_named_temporaries) {
@@ -718,9 +974,8 @@ bool OutFile::rename_over_target()
     temp_name_[0] = '\0';
     unregister_temporary(temp_slot_);
     temp_slot_ = -1;
-    dismiss_guard();
-    ::close(dir_fd_);
-    dir_fd_ = -1;
+    dismiss_guard(true);
+    release_folder();
     return true;
 }
 
@@ -728,51 +983,31 @@ bool OutFile::close_in_place()
 {
     const int fd = fd_;
     fd_ = -1;
-    ::close(dir_fd_);
-    dir_fd_ = -1;
+    release_folder();
     if (::close(fd) != 0) {
         return fail("cannot write", errno);
     }
     return true;
 }
 
-void OutFile::start_guard(const char* name, int file)
+void OutFile::release_folder()
 {
-    int line[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
-        return;
+    if (dir_fd_ >= 0) {
+        keep_folder(folder_text_, dir_fd_, folder_known_, folder_dev_, folder_ino_);
+        dir_fd_ = -1;
     }
-    // Every signal blocked across the fork: the guard starts deaf to them,
-    // and none of this process's handlers ever runs in it.
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        guard_temporary(line[1], dir_fd_, name, file);
-    }
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ::close(line[1]);
-    if (pid < 0) {
-        ::close(line[0]);
-        return;
-    }
-    guard_pid_ = pid;
-    guard_line_ = line[0];
 }
 
-void OutFile::dismiss_guard()
+void OutFile::start_guard(const char* name, int file)
 {
-    if (guard_pid_ < 0) {
-        return;
-    }
-    const char done = 1;
-    ::send(guard_line_, &done, 1, MSG_NOSIGNAL);
-    ::close(guard_line_);
-    reap_guard_later(guard_pid_);
-    guard_pid_ = -1;
-    guard_line_ = -1;
+    guard_id_ = guard_watch(dir_fd_, name, file);
+    guard_knows_file_ = file >= 0;
+}
+
+void OutFile::dismiss_guard(bool renamed)
+{
+    guard_done(guard_id_, renamed && guard_knows_file_);
+    guard_id_ = 0;
 }
 
 bool OutFile::link_temporary()
@@ -818,6 +1053,14 @@ private:
     int found(Kind kind, const struct stat* st);
     // Opens `name` in `at` as the folder reached.
     int enter(int at, const char* name);
+    // Starts in the folder the last walk of this thread ended in when
+    // `folder`, the text before the last component, still names it; false:
+    // walk from the start.
+    bool enter_remembered(std::string_view folder);
+    // Tells the target that the folder reached is what `folder` names.
+    void remember(std::string_view folder);
+    // The folder reached, looked at once.
+    const struct stat* folder_status();
 
     fileio_detail::OutputTarget& target_;
     Fd dir_;
@@ -827,7 +1070,55 @@ private:
     std::string_view rest_;
     char name_[kMaxComponentBytes + 1] = {}; // the component being walked
     int hops_ = 0;
+    std::string_view folder_; // the path's folder part; empty: none
+    bool left_folder_ = false; // a link at the last component was followed
+    struct stat dir_st_ { }; // the folder reached, when dir_st_known_
+    bool dir_st_known_ = false;
 };
+
+// The folder the last walk of this thread ended in, for the next output in
+// the same folder (a batch's): held open, and used again only while its
+// path still names it.  Per thread, so nothing is shared across a fork.
+struct RememberedFolder {
+    std::string text; // the path's text before its last component
+    Fd dir;
+    bool known = false; // dev and ino found yet
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+thread_local RememberedFolder t_folder;
+
+// Keeps the open folder `dir`, which `text` names (`dev` and `ino` its
+// identity when `known`), for the next output; closes it where there is no
+// text.  Clears `text`.
+void keep_folder(std::string& text, int dir, bool known, dev_t dev, ino_t ino)
+{
+    if (text.empty()) {
+        ::close(dir);
+        return;
+    }
+    t_folder.text.swap(text);
+    text.clear();
+    t_folder.dir.reset(dir);
+    t_folder.known = known;
+    t_folder.dev = dev;
+    t_folder.ino = ino;
+}
+
+// The text before the last component of `path` ("/" for "/x"), or empty
+// where there is no folder part or the last component is not a name.
+std::string_view folder_part(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view last = path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") {
+        return {};
+    }
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
 
 int PathWalk::run(std::string_view path)
 {
@@ -839,10 +1130,14 @@ int PathWalk::run(std::string_view path)
     if (path.empty()) {
         return ENOENT;
     }
-    if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
+    const std::string_view folder = folder_part(path);
+    folder_ = folder;
+    rest_ = path;
+    if (!folder.empty() && enter_remembered(folder)) {
+        rest_ = path.substr(path.rfind('/'));
+    } else if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
         return e;
     }
-    rest_ = path;
     std::string_view part;
     while (take_component(rest_, part)) {
         if (const int e = step(part, rest_.empty()); e != kWalkOn) {
@@ -852,8 +1147,53 @@ int PathWalk::run(std::string_view path)
     return EISDIR; // only "." and ".." were left: the last one named a folder
 }
 
+bool PathWalk::enter_remembered(std::string_view folder)
+{
+    if (t_folder.dir.get() < 0 || t_folder.text != folder) {
+        return false;
+    }
+    struct stat st { };
+    if (!t_folder.known) {
+        if (::fstat(t_folder.dir.get(), &st) != 0) {
+            t_folder.dir.reset();
+            return false;
+        }
+        t_folder.dev = st.st_dev;
+        t_folder.ino = st.st_ino;
+        t_folder.known = true;
+    }
+    if (::stat(t_folder.text.c_str(), &st) != 0 || st.st_dev != t_folder.dev
+        || st.st_ino != t_folder.ino) {
+        t_folder.dir.reset();
+        return false;
+    }
+    dir_ = std::move(t_folder.dir); // given back when the output is done
+    dir_st_ = st;
+    dir_st_known_ = true;
+    return true;
+}
+
+void PathWalk::remember(std::string_view folder)
+{
+    target_.folder = folder;
+    target_.folder_known = dir_st_known_;
+    target_.folder_st = dir_st_;
+}
+
+const struct stat* PathWalk::folder_status()
+{
+    if (!dir_st_known_) {
+        if (::fstat(dir_.get(), &dir_st_) != 0) {
+            return nullptr;
+        }
+        dir_st_known_ = true;
+    }
+    return &dir_st_;
+}
+
 int PathWalk::enter(int at, const char* name)
 {
+    dir_st_known_ = false;
     dir_ = Fd(open_folder(at, name));
     return dir_.get() < 0 ? errno : kWalkOn;
 }
@@ -904,11 +1244,11 @@ int PathWalk::step_last_file(const struct stat& st)
 
 int PathWalk::check_planted(const struct stat& st, const char* what, const char* used)
 {
-    struct stat dir_st { };
-    if (::fstat(dir_.get(), &dir_st) != 0) {
+    const struct stat* dir_st = folder_status();
+    if (!dir_st) {
         return errno;
     }
-    if (!planted_by_another_user(dir_st, st)) {
+    if (!planted_by_another_user(*dir_st, st)) {
         return kWalkOn;
     }
     target_.refused = std::string("refused: '") + name_ + "' is " + what
@@ -935,6 +1275,7 @@ int PathWalk::step_link(int node, const struct stat& st, bool last)
     if (++hops_ > kMaxLinkHops) {
         return ELOOP;
     }
+    left_folder_ = left_folder_ || last;
     if (const int e = check_planted(st, "a symbolic link", "followed"); e != kWalkOn) {
         return e;
     }
@@ -985,6 +1326,9 @@ int PathWalk::splice(std::string text)
 
 int PathWalk::found(Kind kind, const struct stat* st)
 {
+    if (!folder_.empty() && !left_folder_) {
+        remember(folder_); // the walk ended in the folder its path names
+    }
     target_.kind = kind;
     target_.dir = std::move(dir_);
     target_.name = name_;

@@ -16,9 +16,11 @@
 // else linked under a temporary name and renamed over the target.  A
 // temporary name never outlives the process: it is removed when the process
 // gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
-// status, and a small guard process, started before the name exists and
-// told to go once it is gone, removes it if the process is killed outright
-// (SIGKILL).  Outputs that name a descriptor (/dev/stdout, /dev/stderr,
+// status, and a small guard process (one per process, started at its first
+// temporary name and told of each one before it exists and once it is gone)
+// removes it if the process is killed outright (SIGKILL).  The folder of the
+// last output stays open for the next one, used again only while the path
+// still names it.  Outputs that name a descriptor (/dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N) are written through it, at its offset,
 // appending where it appends; devices and FIFOs are written
 // directly, and a FIFO nobody reads is refused at once.  Every short write
@@ -84,7 +86,7 @@ private:
     bool write_all(const void* data, std::size_t n);
     bool open_descriptor(int number);
     bool open_special(const Target& target);
-    bool open_beside(const Target& target);
+    bool open_beside(Target&& target); // takes its folder
     bool open_named_temporary();
     // How a temporary name beside the target is filled.
     enum class TempFill { new_file, link_open_file };
@@ -99,25 +101,32 @@ private:
     bool rename_over_target();
     // Closes the file, which already has the target's name.
     bool close_in_place();
-    // Starts the process that removes the temporary `name` beside the
-    // target should this one die while it exists (`file`: the file it is to
-    // name, or -1 when not yet made).  Without it (no process could be
-    // made) the name is removed on the normal paths and signals alone.
+    // Has the process's guard (started at the first call) remove the
+    // temporary `name` beside the target should this process die while it
+    // exists (`file`: the file it is to name, or -1 when not yet made).
+    // Without a guard (no process could be made) the name is removed on the
+    // normal paths and signals alone.
     void start_guard(const char* name, int file);
-    // Tells that process the name is dealt with; it is reaped once it ends.
-    void dismiss_guard();
+    // Tells the guard the name is dealt with (`renamed`: into place).
+    void dismiss_guard(bool renamed = false);
     void discard();
+    // Closes the target's folder, or keeps it for the next output in it.
+    void release_folder();
 
     int fd_ = -1; // what is written
     int dir_fd_ = -1; // the target's folder (replacing only)
     std::string name_; // the target's name in it
+    std::string folder_text_; // the text naming that folder; empty: none
+    bool folder_known_ = false; // its identity below found yet
+    dev_t folder_dev_ = 0;
+    ino_t folder_ino_ = 0;
     static constexpr std::size_t kTempNameBytes = 256;
     char temp_name_[kTempNameBytes] = {}; // a named temporary in it; empty: none
     int temp_slot_ = -1; // its entry in the table the signal handler cleans
     bool replacing_ = false; // false: written directly
     bool target_missing_ = false; // replacing: no file had the target's name
-    pid_t guard_pid_ = -1; // the process guarding the temporary name; -1: none
-    int guard_line_ = -1; // its socket: our end closing unsent means we died
+    std::uint32_t guard_id_ = 0; // the guard's note of the temporary name; 0: none
+    bool guard_knows_file_ = false; // the guard has the file the name is to name
     bool failed_ = false;
     mode_t mode_ = 0; // permission bits the file gets at commit
     bool keep_owner_ = false; // give it the old file's owner and group

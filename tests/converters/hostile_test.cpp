@@ -166,6 +166,59 @@ TEST_F(Hostile, WritersKilledAtRandomMomentsLeaveNothingBehind)
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// Batches replacing many outputs, each killed with SIGKILL at a random
+// moment: every output is its old file or its whole sprite, and no
+// temporary is left in the output folder.
+TEST_F(Hostile, BatchesKilledAtRandomMomentsLeaveNothingBehind)
+{
+    put_picture("a.pcc", pattern_picture(64, 64));
+    const Bytes sprite = reference_sprite();
+    const Bytes old = {'o', 'l', 'd'};
+    fs::create_directory(dir / "out");
+    constexpr int kFiles = 40;
+    std::vector<std::string> args = {"-o", (dir / "out").string()};
+    std::vector<std::string> outputs;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string stem = "c" + std::to_string(i);
+        fs::create_symlink("a.pcc", dir / (stem + ".pcc"));
+        args.push_back((dir / (stem + ".pcc")).string());
+        put("out/" + stem + ".spr", old);
+        outputs.push_back(stem + ".spr");
+    }
+    std::sort(outputs.begin(), outputs.end());
+    const std::string cutcel = program_path("cutcel").string();
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("cutcel", args).status, 0);
+    const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started)
+                            .count();
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<long> moment_us(0, run_us);
+    for (int round = 0; round < 50; ++round) {
+        for (const std::string& name : outputs) {
+            put("out/" + name, old);
+        }
+        const pid_t pid = start_quietly(cutcel, args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+        ::kill(pid, SIGKILL);
+        reap_everything();
+        for (const std::string& name : outputs) {
+            const Bytes now = get("out/" + name);
+            EXPECT_TRUE(now == old || now == sprite) << "round " << round << ": " << name;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir / "out")) {
+            left.push_back(entry.path().filename().string());
+        }
+        std::sort(left.begin(), left.end());
+        ASSERT_EQ(left, outputs) << "round " << round;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 // In a sticky, world-writable folder a file or FIFO that another user left
 // there is refused, as the kernel refuses a shell redirect to it, whatever
 // the machine's setting; the folder owner's and the writer's own are

@@ -107,6 +107,42 @@ TEST(OutFile, SymbolicLinkReplacesTheFileItNames)
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"dangling", "link", "link2", "real"}));
 }
 
+// One output after another in the same folder goes where the path names
+// now, whatever the folder became since the last one.
+TEST(OutFile, NextOutputFollowsWhatItsFolderBecame)
+{
+    struct Case {
+        const char* what;
+        void (*change)(const fs::path& root);
+    };
+    const Case cases[] = {
+        {"renamed away, a new folder made in its place",
+            [](const fs::path& root) {
+                fs::rename(root / "d", root / "old");
+                fs::create_directory(root / "d");
+            }},
+        {"replaced by a link to another folder",
+            [](const fs::path& root) {
+                fs::rename(root / "d", root / "old");
+                fs::create_directory(root / "other");
+                fs::create_directory_symlink("other", root / "d");
+            }},
+        {"removed", [](const fs::path& root) { fs::rename(root / "d", root / "old"); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir / "d");
+        ASSERT_TRUE(write_and_commit(dir / "d" / "x", {1})) << c.what;
+        c.change(dir.path());
+        const bool written = write_and_commit(dir / "d" / "y", {2});
+        EXPECT_EQ(written, fs::exists(dir / "d")) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "old" / "y")) << c.what;
+        if (written) {
+            EXPECT_EQ(read_bytes(dir / "d" / "y"), (Bytes {2})) << c.what;
+        }
+    }
+}
+
 TEST(OutFile, Failures)
 {
     TempDir dir;

@@ -328,11 +328,11 @@ bool take_note(int line)
     }
     int fds[2] = {-1, -1};
     std::size_t count = 0;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-            count = std::min<std::size_t>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), 2);
-            std::memcpy(fds, CMSG_DATA(c), count * sizeof(int));
-        }
+    // The writer sends one control message at most: its descriptors.
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    if (c != nullptr && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+        count = std::min<std::size_t>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), 2);
+        std::memcpy(fds, CMSG_DATA(c), count * sizeof(int));
     }
     for (Watched& w : g_watched) {
         if (w.dir >= 0 && (w.id == note.done || (note.op == GuardOp::done && w.id == note.id))) {
@@ -356,9 +356,9 @@ bool take_note(int line)
 }
 
 // The guard process: takes notes on `line` until the writer dies (the end
-// of the stream), then removes each temporary name still watched.  Out of
-// the writer's session and deaf to every signal but SIGKILL, so what ends
-// the writer's group does not end it first.
+// of the stream), then removes each temporary name still watched.  Apart
+// from the writer's terminal and process group (setsid) and deaf to every
+// signal but SIGKILL, so what ends the writer's group does not end it first.
 [[noreturn]] void run_guard(int line)
 {
     ::setsid();

@@ -499,7 +499,10 @@ TEST_F(Exchange, NumberedPngsInTheOrderOfTheirNumbers)
     std::filesystem::create_directory(dir / "frames");
     for (const Series& s :
         {Series {"walk_", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"}},
-            Series {"frames/run", {"8", "9", "10", "11"}}, Series {"one", {"000"}}}) {
+            Series {"frames/run", {"8", "9", "10", "11"}}, Series {"one", {"000"}},
+            // numbers past any machine word, their lengths changing
+            Series {"big",
+                {"99999999999999999998", "099999999999999999999", "100000000000000000000"}}}) {
         Bytes expected = {static_cast<std::uint8_t>(s.numbers.size()), 0};
         int seed = 3;
         for (const std::string& n : s.numbers) {

@@ -501,10 +501,10 @@ ConvertResult sheet_to_animation(char** args, int count)
 }
 
 constexpr ConverterJob kJobs[] = {
-    {"sprite", 2, 2, 1, &png_to_sprite},
-    {"reel", 2, 2, 1, &numbered_to_animation},
-    {"sheet", 4, 5, 1, &sheet_to_animation},
-    {"palette", 2, 2, 1, &any_palette_to_palette},
+    {"sprite", 2, 2, 1, 1, &png_to_sprite},
+    {"reel", 2, 2, 1, 0, &numbered_to_animation},
+    {"sheet", 4, 5, 1, 1, &sheet_to_animation},
+    {"palette", 2, 2, 1, 1, &any_palette_to_palette},
 };
 
 } // namespace

@@ -90,6 +90,18 @@ bool is_dash(const char* arg)
     return std::strcmp(arg, "-") == 0;
 }
 
+// An unnamed file in memory; -1 (errno set) where the run-time has none
+// (the browser's, whose standard input is never a pipe anyway).
+int memory_file()
+{
+#if defined(__EMSCRIPTEN__)
+    errno = ENOSYS;
+    return -1;
+#else
+    return memfd_create("standard input", MFD_CLOEXEC);
+#endif
+}
+
 // Puts what the pipe on descriptor 0 brings into an unnamed file that then
 // stands as descriptor 0, so that /dev/stdin may be opened, and read from
 // its start, more than once (a job looks at a file before it reads it).
@@ -105,7 +117,7 @@ ConvertResult hold_standard_input()
     if (!in.is_open() || !in.read_all(bytes, InFile::kMaxStreamBytes)) {
         return {"-", in.error()};
     }
-    const int fd = memfd_create("standard input", MFD_CLOEXEC);
+    const int fd = memory_file();
     bool ok = fd >= 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);

@@ -431,12 +431,12 @@ ConvertResult palette_to_gimp(char** args, int)
 }
 
 constexpr ConverterJob kJobs[] = {
-    {"sprite", 3, 3, 2, &sprite_to_png},
-    {"sheet", 3, 4, 2, &animation_to_sheet},
-    {"gif", 4, 4, 2, &animation_to_gif},
-    {"swatch", 2, 3, 1, &palette_to_swatches},
-    {"jasc", 2, 2, 1, &palette_to_jasc},
-    {"gpl", 2, 2, 1, &palette_to_gimp},
+    {"sprite", 3, 3, 2, 2, &sprite_to_png},
+    {"sheet", 3, 4, 2, 2, &animation_to_sheet},
+    {"gif", 4, 4, 2, 2, &animation_to_gif},
+    {"swatch", 2, 3, 1, 1, &palette_to_swatches},
+    {"jasc", 2, 2, 1, 1, &palette_to_jasc},
+    {"gpl", 2, 2, 1, 1, &palette_to_gimp},
 };
 
 } // namespace

@@ -84,6 +84,8 @@ constexpr ProgramHelp kHelp[] = {
         "        animation given as a sprite, are warned of on standard error.\n"
         "Writes  <pngfile>, <giffile>, <jascfile> or <gplfile>; an existing file\n"
         "        is replaced only on success.\n"
+        "A file given as - is standard input or output (the console text then\n"
+        "goes to standard error): celpng sprite - game.pal - < a.spr > a.png\n"
         "\n"
         "Exit status: 0 after a picture is written; 1 after the usage text or an\n"
         "error (the error names the file and what is wrong; nothing is written).\n"},
@@ -110,6 +112,8 @@ constexpr ProgramHelp kHelp[] = {
         "        and index 0 is not black) is warned of on standard error.\n"
         "Writes  <sprfile>, <anifile> or <palfile>; an existing file is replaced\n"
         "        only on success.\n"
+        "A file given as - is standard input or output (the console text then\n"
+        "goes to standard error): pngcel sprite - a.spr < a.png\n"
         "\n"
         "Exit status: 0 after a file is written; 1 after the usage text or an\n"
         "error (the error names the file and what is wrong; nothing is written).\n"},

@@ -1,8 +1,15 @@
 #include "tools/picture_exchange.h"
 
-#include <algorithm>
-#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "fileio/infile.h"
 #include "platform/dac.h"
 #include "svga/extsvga_image.h"
 #include "svga/pcx2mem.h"
@@ -81,15 +88,83 @@ void palette_from_8bit(const std::vector<Colour8>& colours, uchar* pal)
     }
 }
 
+namespace {
+
+char g_stdin_name[] = "/dev/stdin";
+char g_stdout_name[] = "/dev/stdout";
+
+bool is_dash(const char* arg)
+{
+    return std::strcmp(arg, "-") == 0;
+}
+
+// Puts what the pipe on descriptor 0 brings into an unnamed file that then
+// stands as descriptor 0, so that /dev/stdin may be opened, and read from
+// its start, more than once (a job looks at a file before it reads it).
+// Standard input that is no pipe or socket is left as it is.
+ConvertResult hold_standard_input()
+{
+    struct stat st = {};
+    if (fstat(STDIN_FILENO, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        return {};
+    }
+    const InFile in(g_stdin_name);
+    std::vector<std::uint8_t> bytes;
+    if (!in.is_open() || !in.read_all(bytes, InFile::kMaxStreamBytes)) {
+        return {"-", in.error()};
+    }
+    const int fd = memfd_create("standard input", MFD_CLOEXEC);
+    bool ok = fd >= 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        ok = put > 0 || (put < 0 && errno == EINTR);
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    ok = ok && dup2(fd, STDIN_FILENO) == STDIN_FILENO;
+    const std::string why = std::strerror(errno);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return ok ? ConvertResult {} : ConvertResult {"-", "cannot hold standard input: " + why};
+}
+
+// Gives the input files of `job` named "-" (in `args`) the name of standard
+// input, held as hold_standard_input does; fails when "-" is given twice.
+ConvertResult take_standard_input(const ConverterJob& job, char** args)
+{
+    int dashes = 0;
+    for (int i = 0; i < job.input_files; ++i) {
+        if (is_dash(args[i])) {
+            args[i] = g_stdin_name;
+            ++dashes;
+        }
+    }
+    if (dashes > 1) {
+        return {"-",
+            "standard input is given " + std::to_string(dashes)
+                + " times, but it can be read only once"};
+    }
+    return dashes == 1 ? hold_standard_input() : ConvertResult {};
+}
+
+} // namespace
+
 int run_job(const ExchangeProgram& program, int argc, char** argv)
 {
     const int count = argc - 2;
     for (const ConverterJob& job : program.jobs) {
         if (argc >= 2 && std::strcmp(argv[1], job.word) == 0 && count >= job.min_args
             && count <= job.max_args) {
+            char** args = argv + 2;
+            if (is_dash(args[job.output_arg])) {
+                args[job.output_arg] = g_stdout_name;
+            }
             keep_output_clean(argc, argv, 2 + job.output_arg);
             print_banner(BannerLayout::stacked, program.title);
-            const ConvertResult result = job.run(argv + 2, count);
+            ConvertResult result = take_standard_input(job, args);
+            if (result.ok()) {
+                result = job.run(args, count);
+            }
             return result.ok() ? 0 : report_failure(program.name, result);
         }
     }

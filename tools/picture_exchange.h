@@ -71,12 +71,14 @@ std::string index0_warning(
 
 // One job of a converter whose first argument names the job: its word, how
 // many arguments follow the word (at least, at most), which of them is the
-// output (0 the first after the word) and what does it.
+// output (0 the first after the word), how many of the first arguments name
+// files read (where "-" is standard input) and what does it.
 struct ConverterJob {
     const char* word;
     int min_args;
     int max_args;
     int output_arg;
+    int input_files;
     ConvertResult (*run)(char** args, int count);
 };
 
@@ -91,7 +93,8 @@ struct ExchangeProgram {
 
 // Runs the job that argv[1] names with the arguments after it, after the
 // banner (console text goes to standard error when the output is standard
-// output's file), and returns the exit status: 0 when it succeeded, 1 after
-// its failure line (through report_failure), or 1 after the usage text when
-// no job matches the word and the argument count.
+// output's file); the output given as "-" is standard output, an input file
+// given as "-" standard input (once at most), and returns the exit status: 0 when it succeeded, 1
+// after its failure line (through report_failure), or 1 after the usage text when no job matches
+// the word and the argument count.
 int run_job(const ExchangeProgram& program, int argc, char** argv);

@@ -303,28 +303,48 @@ ConvertResult any_palette_to_palette(char** args, int)
 }
 
 // One numbered frame file: its name as the user's prefix spells it and its
-// number.
+// number, as decimal digits without leading zeros ("0" for zero), so that a
+// number of any length is taken.
 struct NumberedName {
     std::string name;
-    unsigned long number = 0;
+    std::string number;
 };
 
-// The frame number of the file name `file` when it is `base`, digits (at
-// most nine) and ".png".
-bool frame_number(const std::string& file, const std::string& base, unsigned long& number)
+// Whether the frame number `a` comes before `b` (both as NumberedName holds
+// them): the shorter is the smaller, and digits compare as numbers.
+bool number_less(const std::string& a, const std::string& b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The number one above `number` (decimal digits without leading zeros).
+std::string next_number(std::string number)
+{
+    std::size_t i = number.size();
+    while (i > 0 && number[i - 1] == '9') {
+        number[--i] = '0';
+    }
+    if (i == 0) {
+        return "1" + number;
+    }
+    ++number[i - 1];
+    return number;
+}
+
+// The frame number of the file name `file` when it is `base`, digits (any
+// number of them) and ".png".
+bool frame_number(const std::string& file, const std::string& base, std::string& number)
 {
     if (file.size() < base.size() + 5 || file.compare(0, base.size(), base) != 0
-        || file.compare(file.size() - 4, 4, ".png") != 0 || file.size() - base.size() > 4 + 9) {
+        || file.compare(file.size() - 4, 4, ".png") != 0) {
         return false;
     }
-    const std::size_t digits_end = file.size() - 4;
-    number = 0;
-    for (std::size_t i = base.size(); i < digits_end; ++i) {
-        if (file[i] < '0' || file[i] > '9') {
-            return false;
-        }
-        number = number * 10 + static_cast<unsigned long>(file[i] - '0');
+    const std::string digits = file.substr(base.size(), file.size() - 4 - base.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
     }
+    const std::size_t first = digits.find_first_not_of('0');
+    number = first == std::string::npos ? "0" : digits.substr(first);
     return true;
 }
 
@@ -339,7 +359,7 @@ ConvertResult numbered_names(const std::string& prefix, std::vector<NumberedName
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string file = entry.path().filename().string();
-        unsigned long number = 0;
+        std::string number;
         if (frame_number(file, base, number)) {
             names.push_back({prefix + file.substr(base.size()), number});
         }
@@ -351,16 +371,17 @@ ConvertResult numbered_names(const std::string& prefix, std::vector<NumberedName
         return {prefix, "no frame files: nothing is named " + prefix + "<number>.png"};
     }
     std::sort(names.begin(), names.end(), [](const NumberedName& a, const NumberedName& b) {
-        return a.number != b.number ? a.number < b.number : a.name < b.name;
+        return a.number != b.number ? number_less(a.number, b.number) : a.name < b.name;
     });
     for (std::size_t i = 1; i < names.size(); ++i) {
         if (names[i].number == names[i - 1].number) {
             return {names[i].name, "numbers the same frame as " + names[i - 1].name};
         }
-        if (names[i].number != names[i - 1].number + 1) {
+        const std::string expected = next_number(names[i - 1].number);
+        if (names[i].number != expected) {
             return {prefix,
-                "frame " + std::to_string(names[i - 1].number + 1) + " is missing between "
-                    + names[i - 1].name + " and " + names[i].name};
+                "frame " + expected + " is missing between " + names[i - 1].name + " and "
+                    + names[i].name};
         }
     }
     if (names.size() > static_cast<std::size_t>(kMaxFrames)) {
@@ -496,6 +517,11 @@ celkit::Result sheet_grid(const PngPicture& picture, char** args, int count, She
     const long cells
         = static_cast<long>((picture.width / frame_width) * (picture.height / frame_height));
     grid.frames = std::min(cells, kMaxFrames);
+    if (count < 5 && cells > kMaxFrames) {
+        return celkit::Result::failure("a sheet of " + std::to_string(cells) + " frames of "
+            + std::to_string(width) + " x " + std::to_string(height)
+            + ", more than 32767: give the count of frames to take");
+    }
     if (count == 5 && !parse_number(args[4], 1, grid.frames, grid.frames)) {
         return celkit::Result::failure(std::string("frame count ") + args[4]
             + ": not a number from 1 to the " + std::to_string(std::min(cells, kMaxFrames))
@@ -599,10 +625,10 @@ ConvertResult sheet_to_animation(char** args, int count)
 }
 
 constexpr ConverterJob kJobs[] = {
-    {"sprite", 2, 2, 1, &png_to_sprite},
-    {"reel", 2, 2, 1, &numbered_to_animation},
-    {"sheet", 4, 5, 1, &sheet_to_animation},
-    {"palette", 2, 2, 1, &any_palette_to_palette},
+    {"sprite", 2, 2, 1, 1, &png_to_sprite},
+    {"reel", 2, 2, 1, 0, &numbered_to_animation},
+    {"sheet", 4, 5, 1, 1, &sheet_to_animation},
+    {"palette", 2, 2, 1, 1, &any_palette_to_palette},
 };
 
 } // namespace

@@ -185,6 +185,13 @@ TEST_F(ExchangeRefusal, FramesThatDoNotMakeOneAnimation)
             },
             "pngcel", {"reel", "walk_", "old.out"}, "walk_",
             "frame 2 is missing between walk_1.png and walk_3.png"},
+        {"a long number missing",
+            [this] {
+                pil({"p", "walk_9999999999.png", "20", "10", "8", "1"});
+                pil({"p", "walk_10000000001.png", "20", "10", "8", "3"});
+            },
+            "pngcel", {"reel", "walk_", "old.out"}, "walk_",
+            "frame 10000000000 is missing between walk_9999999999.png and walk_10000000001.png"},
         {"a number written twice",
             [this] {
                 pil({"p", "walk_1.png", "20", "10", "8", "1"});
@@ -206,6 +213,9 @@ TEST_F(ExchangeRefusal, FramesThatDoNotMakeOneAnimation)
         {"sheet count too large", pil_png("s.png", 40, 20), "pngcel",
             {"sheet", "s.png", "old.out", "20", "20", "3"}, "s.png",
             "frame count 3: not a number from 1 to the 2 frames the sheet holds"},
+        {"sheet of more cells than an animation holds", pil_png("s.png", 32768, 1), "pngcel",
+            {"sheet", "s.png", "old.out", "1", "1"}, "s.png",
+            "a sheet of 32768 frames of 1 x 1, more than 32767: give the count of frames to take"},
         {"sheet frames too large", pil_png("s.png", 256, 256), "pngcel",
             {"sheet", "s.png", "old.out", "256", "256"}, "s.png",
             "frame size 256 x 256 is 65536 pixels, more than 65535"},

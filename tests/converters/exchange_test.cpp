@@ -179,6 +179,48 @@ TEST_F(Exchange, AnOutputToStandardOutputGetsTheDataAlone)
     EXPECT_EQ(Bytes(spr.out.begin(), spr.out.end()), get("a.spr"));
 }
 
+TEST_F(Exchange, ADashIsStandardInputOrOutput)
+{
+    put("a.spr", sprite_file(pattern_frame(20, 10)));
+    ok("celpng", {"sprite", "a.spr", "game.pal", "a.png"});
+    ok("pngcel", {"palette", "a.png", "a.pal"});
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string input; // fed through a pipe as standard input
+        std::string output; // the file expected, "-" for standard output
+        std::string same_as; // what it must equal
+    };
+    for (const Case& c : {
+             Case {"celpng", {"sprite", "-", "game.pal", "-"}, "a.spr", "-", "a.png"},
+             Case {"celpng", {"sprite", "a.spr", "-", "b.png"}, "game.pal", "b.png", "a.png"},
+             Case {"pngcel", {"sprite", "-", "-"}, "a.png", "-", "a.spr"},
+             // looked at, then read: standard input is opened twice
+             Case {"pngcel", {"palette", "-", "b.pal"}, "a.png", "b.pal", "a.pal"},
+         }) {
+        const Bytes input = get(c.input);
+        ProcessOptions options;
+        options.stdin_text.assign(input.begin(), input.end());
+        const auto r = run(c.program, c.args, options);
+        SCOPED_TRACE(c.program + " " + c.args[0] + " from " + c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (c.output == "-") {
+            EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), get(c.same_as));
+            EXPECT_NE(r.err.find("Success !!"), std::string::npos) << r.err; // the console text
+        } else {
+            EXPECT_EQ(get(c.output), get(c.same_as));
+        }
+        EXPECT_FALSE(exists("-"));
+    }
+    const auto twice = run("celpng", {"sprite", "-", "-", "c.png"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find(
+                  "celpng: -: standard input is given 2 times, but it can be read only once\n"),
+        std::string::npos)
+        << twice.err;
+    EXPECT_FALSE(exists("c.png"));
+}
+
 TEST_F(Exchange, AnimationThroughSheetComesBackByteForByte)
 {
     std::vector<Frame> frames;
@@ -610,7 +652,10 @@ TEST_F(Exchange, NumberedPngsInTheOrderOfTheirNumbers)
     std::filesystem::create_directory(dir / "frames");
     for (const Series& s :
         {Series {"walk_", {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"}},
-            Series {"frames/run", {"8", "9", "10", "11"}}, Series {"one", {"000"}}}) {
+            Series {"frames/run", {"8", "9", "10", "11"}}, Series {"one", {"000"}},
+            // numbers past any machine word, their lengths changing
+            Series {"big",
+                {"99999999999999999998", "099999999999999999999", "100000000000000000000"}}}) {
         Bytes expected = {static_cast<std::uint8_t>(s.numbers.size()), 0};
         int seed = 3;
         for (const std::string& n : s.numbers) {

@@ -72,6 +72,12 @@ TEST_F(Hostile, StandardOutputAsTheOutput)
     EXPECT_EQ(piped.out, std::string(sprite.begin(), sprite.end()));
     EXPECT_EQ(piped.err, console);
     EXPECT_EQ(dir.names(), (std::vector<std::string> {"a.pcc", "keep.txt"}));
+
+    // "-" is a file's name to the original programs, as it always was.
+    const auto dash = run("cutcel", {"a.pcc", "-"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out.find(std::string(sprite.begin(), sprite.end())), std::string::npos);
+    EXPECT_EQ(get("-"), sprite);
 }
 
 // However a long run is ended, the old output stays whole and nothing new

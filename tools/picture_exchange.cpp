@@ -53,15 +53,23 @@ std::string transparency_warning(const PngPicture& picture)
 std::string index0_warning(
     const std::vector<Colour8>& palette, int transparent_index, std::uint64_t zero_pixels)
 {
-    if (zero_pixels == 0 || transparent_index <= 0) {
+    const Colour8 c = palette.empty() ? Colour8 {} : palette[0];
+    const bool black = c == Colour8 {};
+    if (zero_pixels == 0 || transparent_index == 0 || (transparent_index < 0 && black)) {
         return {};
     }
-    const Colour8 c = palette.empty() ? Colour8 {} : palette[0];
-    return "index 0 is (" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", "
-        + std::to_string(c[2]) + "), used by " + std::to_string(zero_pixels)
-        + (zero_pixels == 1 ? " pixel" : " pixels")
-        + ", and not the PNG's transparent colour, but index 0 is transparent in every "
-          "sprite and the background of every screen: those pixels will not show";
+    const std::string head = "index 0 is (" + std::to_string(c[0]) + ", " + std::to_string(c[1])
+        + ", " + std::to_string(c[2]) + "), used by " + std::to_string(zero_pixels)
+        + (zero_pixels == 1 ? " pixel" : " pixels");
+    const std::string why = ", but index 0 is transparent in every sprite and the background of "
+                            "every screen: those pixels will not show";
+    if (transparent_index > 0) {
+        return head + ", and not the PNG's transparent colour" + why
+            + " (--zero=transparent swaps index " + std::to_string(transparent_index)
+            + " and index 0)";
+    }
+    return head + ", and not transparent in the PNG" + why
+        + " (--zero=K swaps the index K meant to be transparent and index 0)";
 }
 
 void palette_to_8bit(const uchar* pal, Colour8* colours)

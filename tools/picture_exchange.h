@@ -57,12 +57,15 @@ ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& pict
 std::string transparency_warning(const PngPicture& picture);
 
 // The warning for a PNG whose pixels use index 0 (`zero_pixels` of them)
-// while its tRNS makes another index its transparent colour
-// (`transparent_index`): index 0 is transparent in every sprite put and the
-// background of every screen, so those pixels, in the colour `palette` gives
-// index 0, will not show.  Empty when no pixel is 0, or the PNG has no
-// transparent colour (-1) or it is index 0: a PNG without one follows the
-// game's own rule that index 0 is the background.
+// while index 0 is not the PNG's transparent colour: index 0 is transparent
+// in every sprite put and the background of every screen, so those pixels,
+// in the colour `palette` gives index 0, will not show.  Given when its tRNS
+// makes another index its transparent colour (`transparent_index` > 0), or
+// when it has no transparent colour (-1) and index 0 is not black (0, 0, 0):
+// a black index 0 without a transparent colour is taken as the game's own
+// background, as editors export it.  Empty when no pixel is 0 or index 0 is
+// the transparent colour.  The warning names the --zero option that moves
+// the meant colour to index 0.
 std::string index0_warning(
     const std::vector<Colour8>& palette, int transparent_index, std::uint64_t zero_pixels);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -35,8 +36,100 @@ void print_usage()
                 "      pngcel reel <prefix> <anifile>\n"
                 "      pngcel sheet <pngfile> <anifile> <frame_width> <frame_height> [<count>]\n"
                 "      pngcel palette <png|pcx|pal|gpl|act file> <palfile>\n"
+                "      pngcel --zero=transparent|--zero=K <job> ...  (swaps that index and 0)\n"
                 "Example: pngcel reel walk_ walk.ani\n"
                 "  ==> walk_01.png + walk_02.png + .... + walk_24.png ==> walk.ani\n");
+}
+
+// Which index every job swaps with index 0 (--zero, before the job): none,
+// the PNG's own transparent entry (tRNS alpha 0), or the index given.
+struct ZeroMove {
+    enum class From { none, transparent, index };
+    From from = From::none;
+    int index = 0;
+    std::string option; // as given, for the messages
+};
+
+// Set once from the command line, before the job runs.
+ZeroMove zero_move;
+
+// Reads the option `arg` ("--zero=transparent" or "--zero=K", K from 0 to
+// 255 in decimal digits) into `move`; false for anything else.
+bool parse_zero_option(const char* arg, ZeroMove& move)
+{
+    constexpr std::string_view kPrefix = "--zero=";
+    const std::string_view text(arg);
+    if (text.substr(0, kPrefix.size()) != kPrefix) {
+        return false;
+    }
+    const std::string value(text.substr(kPrefix.size()));
+    long index = 0;
+    move.option = arg;
+    if (value == "transparent") {
+        move.from = ZeroMove::From::transparent;
+        return true;
+    }
+    if (!parse_number(value.c_str(), 0, 255, index)) {
+        return false;
+    }
+    move.from = ZeroMove::From::index;
+    move.index = static_cast<int>(index);
+    return true;
+}
+
+// The index the --zero option moves to index 0 in a picture with
+// `entries` palette entries and the transparent index `transparent_index`
+// (-1 for none): 0 when there is no option; fails saying why the option
+// does not fit.
+celkit::Result zero_source(std::size_t entries, int transparent_index, int& index)
+{
+    index = 0;
+    if (zero_move.from == ZeroMove::From::transparent) {
+        if (transparent_index < 0) {
+            return celkit::Result::failure(zero_move.option
+                + ": no palette entry is transparent (tRNS alpha 0) here: give the index, "
+                  "--zero=K");
+        }
+        index = transparent_index;
+    } else if (zero_move.from == ZeroMove::From::index) {
+        if (static_cast<std::size_t>(zero_move.index) >= entries) {
+            return celkit::Result::failure(zero_move.option + ": the palette has "
+                + std::to_string(entries) + (entries == 1 ? " entry" : " entries"));
+        }
+        index = zero_move.index;
+    }
+    return {};
+}
+
+// Swaps the values `index` and 0 in `pixels`, every other value kept.
+void swap_with_zero(std::uint8_t* pixels, std::size_t count, int index)
+{
+    const auto k = static_cast<std::uint8_t>(index);
+    if (k == 0) {
+        return;
+    }
+    std::for_each(pixels, pixels + count, [k](std::uint8_t& v) {
+        v = v == k ? std::uint8_t {0} : v == 0 ? k : v;
+    });
+}
+
+// Applies the --zero option to the palette and transparent index of
+// `picture` (of `name`) and to the pixels it holds; `index` is the index
+// moved to 0.  Fails naming the file when the option does not fit it.
+ConvertResult move_to_zero(const std::string& name, PngPicture& picture, int& index)
+{
+    const celkit::Result fits
+        = zero_source(picture.palette.size(), picture.transparent_index, index);
+    if (!fits.ok()) {
+        return checked(name, fits);
+    }
+    if (index > 0) {
+        std::swap(picture.palette[0], picture.palette[static_cast<std::size_t>(index)]);
+        swap_with_zero(picture.pixels.data(), picture.pixels.size(), index);
+        const int clear = picture.transparent_index;
+        picture.transparent_index = clear == index ? 0 : clear == 0 ? index : clear;
+    }
+    return {};
 }
 
 // Says on standard error when the PNG's transparent colour is an index other
@@ -80,6 +173,10 @@ ConvertResult read_frame(
     ConvertResult read = read_png(name, kSpriteLimit, picture);
     if (read.ok()) {
         read = checked(name, side_fault(picture.width, picture.height));
+    }
+    int moved = 0;
+    if (read.ok()) {
+        read = move_to_zero(name, picture, moved);
     }
     if (read.ok() && warn) {
         warn_of_transparency(name, picture);
@@ -125,6 +222,10 @@ ConvertResult png_palette_to_palette(const char* pngname, const char* palname)
         IndexedPngReader reader(source);
         result = checked(pngname, reader.read_header(kSheetLimit, picture));
     }
+    int moved = 0;
+    if (result.ok()) {
+        result = move_to_zero(pngname, picture, moved);
+    }
     uchar pal[kPaletteBytes];
     if (result.ok()) {
         palette_from_8bit(picture.palette, pal);
@@ -143,6 +244,13 @@ ConvertResult editor_palette_to_palette(const char* name, const char* palname)
 {
     EditorPalette palette;
     ConvertResult result = read_editor_palette(name, palette);
+    int moved = 0;
+    if (result.ok()) {
+        result = checked(name, zero_source(palette.colours.size(), -1, moved));
+    }
+    if (result.ok() && moved > 0) {
+        std::swap(palette.colours[0], palette.colours[static_cast<std::size_t>(moved)]);
+    }
     uchar pal[kPaletteBytes];
     if (result.ok()) {
         palette_from_8bit(palette.colours, pal);
@@ -180,6 +288,9 @@ ConvertResult any_palette_to_palette(char** args, int)
     }
     if (look == PaletteLook::png) {
         return png_palette_to_palette(args[0], args[1]);
+    }
+    if (look == PaletteLook::pcx && zero_move.from != ZeroMove::From::none) {
+        return {args[0], zero_move.option + ": not taken for a PCX picture's palette"};
     }
     if (look == PaletteLook::pcx) {
         result = HueGrab(args[0], args[1]);
@@ -435,17 +546,25 @@ bool write_cell(OutFile& out, const std::uint8_t* corner, std::size_t sheet_widt
 // Writes the frames of the sheet that `reader` (of `pngname`) reads, one band
 // of frames' rows at a time, after the frame count already in `out` (of
 // `aniname`); the rows past the last frame are read and checked too.
-// `zero_pixels` counts the frames' pixels of index 0.
+// `zero_pixels` counts the frames' pixels of index 0.  The values
+// `moved_index` and 0 are swapped in every row (--zero).
 ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
-    std::uint32_t sheet_width, SheetGrid grid, OutFile& out, const char* aniname,
+    std::uint32_t sheet_width, SheetGrid grid, int moved_index, OutFile& out, const char* aniname,
     std::uint64_t& zero_pixels)
 {
     const long columns = static_cast<long>(sheet_width) / grid.width;
+    std::vector<std::uint8_t> swapped;
     for (long first = 0; first < grid.frames; first += columns) {
         celkit::Result read;
         const std::uint8_t* band = reader.next_rows(static_cast<std::uint32_t>(grid.height), read);
         if (!read.ok()) {
             return checked(pngname, read);
+        }
+        if (moved_index > 0) {
+            swapped.assign(
+                band, band + std::size_t {sheet_width} * static_cast<std::size_t>(grid.height));
+            swap_with_zero(swapped.data(), swapped.size(), moved_index);
+            band = swapped.data();
         }
         for (long i = first; i < std::min(first + columns, grid.frames); ++i) {
             const std::uint8_t* corner = band + static_cast<std::size_t>((i - first) * grid.width);
@@ -475,6 +594,10 @@ ConvertResult sheet_to_animation(char** args, int count)
     if (result.ok()) {
         result = checked(args[0], sheet_grid(picture, args, count, grid));
     }
+    int moved = 0;
+    if (result.ok()) {
+        result = move_to_zero(args[0], picture, moved);
+    }
     if (result.ok()) {
         warn_of_transparency(args[0], picture);
     }
@@ -486,7 +609,8 @@ ConvertResult sheet_to_animation(char** args, int count)
         return {args[1], out.error()};
     }
     std::uint64_t zero_pixels = 0;
-    result = write_sheet_frames(reader, args[0], picture.width, grid, out, args[1], zero_pixels);
+    result = write_sheet_frames(
+        reader, args[0], picture.width, grid, moved, out, args[1], zero_pixels);
     if (result.ok()) {
         warn_of_index0(args[0], picture.palette, picture.transparent_index, zero_pixels);
     }
@@ -513,5 +637,14 @@ int pngcel_main(int argc, char** argv)
 {
     const ExchangeProgram program = {
         kProgram, "PNGCEL - indexed PNG to sprites, animations and palettes", kJobs, &print_usage};
+    if (argc >= 2 && std::strncmp(argv[1], "--zero", 6) == 0) {
+        if (!parse_zero_option(argv[1], zero_move)) {
+            return report_failure(kProgram, argv[1],
+                "not --zero=transparent or --zero=K with K an index from 0 to 255");
+        }
+        // The job's word takes the option's place.
+        argv[1] = argv[0];
+        return run_job(program, argc - 1, argv + 1);
+    }
     return run_job(program, argc, argv);
 }

@@ -171,9 +171,10 @@ TEST_F(ExchangeRefusal, FramesThatDoNotMakeOneAnimation)
     expect_all_refused({
         {"sizes differ",
             [this] {
-                pil({"p", "walk_01.png", "20", "10", "8", "1", "-", "1"}); // one palette
-                pil({"p", "walk_02.png", "20", "10", "8", "2", "-", "1"});
-                pil({"p", "walk_03.png", "21", "10", "8", "3", "-", "1"});
+                // One palette, index 0 transparent.
+                pil({"p", "walk_01.png", "20", "10", "8", "1", "0", "1"});
+                pil({"p", "walk_02.png", "20", "10", "8", "2", "0", "1"});
+                pil({"p", "walk_03.png", "21", "10", "8", "3", "0", "1"});
             },
             "pngcel", {"reel", "walk_", "old.out"}, "walk_03.png",
             "is 21 x 10, but walk_01.png is 20 x 10: the frames differ in size"},
@@ -202,7 +203,7 @@ TEST_F(ExchangeRefusal, FramesThatDoNotMakeOneAnimation)
             "no frame files: nothing is named walk_<number>.png"},
         {"one frame truecolour",
             [this] {
-                pil({"p", "walk_1.png", "20", "10", "8", "1"});
+                pil({"p", "walk_1.png", "20", "10", "8", "1", "0"});
                 pil({"mode", "walk_2.png", "RGB", "20", "10"});
             },
             "pngcel", {"reel", "walk_", "old.out"}, "walk_2.png", "a truecolour PNG"},
@@ -222,6 +223,46 @@ TEST_F(ExchangeRefusal, FramesThatDoNotMakeOneAnimation)
             {"sheet", "s.png", "old.out", "20", "2O"}, "s.png",
             "frame size 20 x 2O: not two numbers from 1 to 32767"},
     });
+}
+
+// --zero is read strictly, and refused where the picture has nothing for it.
+TEST_F(ExchangeRefusal, AZeroOptionThatDoesNotFit)
+{
+    const std::string not_taken
+        = "not --zero=transparent or --zero=K with K an index from 0 to 255";
+    std::vector<Case> cases;
+    for (const std::string option : {"--zero=", "--zero", "--zero=256", "--zero=-1", "--zero=+5",
+             "--zero= 5", "--zero=5x", "--zero=Transparent", "--zeros=5"}) {
+        cases.push_back({option, pil_png("a.png", 4, 4), "pngcel",
+            {option, "sprite", "a.png", "old.out"}, option, not_taken});
+    }
+    const auto two_bits = [this] { pil({"p", "a.png", "4", "4", "2", "1", "1"}); };
+    cases.insert(cases.end(),
+        {
+            {"no transparent entry", pil_png("a.png", 4, 4), "pngcel",
+                {"--zero=transparent", "sprite", "a.png", "old.out"}, "a.png",
+                "--zero=transparent: no palette entry is transparent (tRNS alpha 0) here"},
+            {"no transparent entry in a sheet", pil_png("a.png", 4, 4), "pngcel",
+                {"--zero=transparent", "sheet", "a.png", "old.out", "2", "2"}, "a.png",
+                "--zero=transparent: no palette entry is transparent"},
+            {"no transparent entry in a later frame",
+                [this] {
+                    pil({"p", "r1.png", "4", "4", "8", "1", "3"});
+                    pil({"p", "r2.png", "4", "4", "8", "2"});
+                },
+                "pngcel", {"--zero=transparent", "reel", "r", "old.out"}, "r2.png",
+                "--zero=transparent: no palette entry is transparent"},
+            {"an index past the palette", two_bits, "pngcel",
+                {"--zero=4", "sprite", "a.png", "old.out"}, "a.png",
+                "--zero=4: the palette has 4 entries"},
+            {"an index past the palette, for the palette", two_bits, "pngcel",
+                {"--zero=4", "palette", "a.png", "old.out"}, "a.png",
+                "--zero=4: the palette has 4 entries"},
+            {"a PCX palette", files({{"a.pcx", pcx_file_bytes(pattern_picture(8, 8))}}), "pngcel",
+                {"--zero=1", "palette", "a.pcx", "old.out"}, "a.pcx",
+                "--zero=1: not taken for a PCX picture's palette"},
+        });
+    expect_all_refused(cases);
 }
 
 TEST_F(ExchangeRefusal, FilesThatCannotBePictures)

@@ -11,12 +11,39 @@ class Exchange : public ExchangeTest {
 protected:
     void SetUp() override { put("game.pal", distinct_palette_file()); }
 
-    // Runs `program` with `args` and expects success.
-    void ok(const std::string& program, const std::vector<std::string>& args)
+    // Runs `program` with `args` and expects success, with `err` (nothing
+    // unless given) on standard error.
+    void ok(const std::string& program, const std::vector<std::string>& args,
+        const std::string& err = "")
     {
         const auto r = run(program, args);
         ASSERT_EQ(r.status, 0) << program << " " << args[0] << ": " << r.out << r.err;
-        EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_EQ(r.err, err);
+    }
+
+    // pngcel's warning for the PNG `name` (as PIL reads it), which has no
+    // transparent colour, whose frames taken hold `pixels`: given when some
+    // pixel is 0 and index 0 is not black (a colour of the art).
+    std::string index0_line(const std::string& name, const Bytes& pixels)
+    {
+        const PilReading pil = pil_read(name);
+        const auto zeros = std::count(pixels.begin(), pixels.end(), 0);
+        if (zeros == 0
+            || (pil.palette.at(0) == 0 && pil.palette.at(1) == 0 && pil.palette.at(2) == 0)) {
+            return "";
+        }
+        return "pngcel: " + name + ": warning: index 0 is (" + std::to_string(pil.palette[0]) + ", "
+            + std::to_string(pil.palette[1]) + ", " + std::to_string(pil.palette[2]) + "), used by "
+            + std::to_string(zeros) + (zeros == 1 ? " pixel" : " pixels")
+            + ", and not transparent in the PNG, but index 0 is transparent in every sprite and "
+              "the background of every screen: those pixels will not show (--zero=K swaps the "
+              "index K meant to be transparent and index 0)\n";
+    }
+
+    // index0_line for the PNG `name` taken whole.
+    std::string index0_line(const std::string& name)
+    {
+        return index0_line(name, pil_read(name).frames.at(0));
     }
 
     // The colours of game.pal as 8-bit bytes, entry 0 first.
@@ -242,15 +269,17 @@ TEST_F(Exchange, SheetsFromOtherToolsAreCutInTheirRowsOfFrames)
     ASSERT_EQ(get("adam7.png").at(28), 1); // IHDR: interlaced
     for (const std::string name : {"plain.png", "adam7.png"}) {
         const Bytes sheet = pil_read(name).frames.at(0);
-        ok("pngcel", {"sheet", name, "a.ani", "15", "10", "4"});
         std::vector<Frame> frames(4, Frame {15, 10, {}});
+        Bytes taken;
         for (int i = 0; i < 4; ++i) {
             for (int y = 0; y < 10; ++y) {
                 const auto row = sheet.begin() + (i / 3 * 10 + y) * 45 + i % 3 * 15;
                 frames[static_cast<std::size_t>(i)].pixels.insert(
                     frames[static_cast<std::size_t>(i)].pixels.end(), row, row + 15);
+                taken.insert(taken.end(), row, row + 15);
             }
         }
+        ok("pngcel", {"sheet", name, "a.ani", "15", "10", "4"}, index0_line(name, taken));
         EXPECT_EQ(get("a.ani"), animation_file(frames)) << name;
     }
     // Large enough that the first row of frames is read long before the cut.
@@ -409,7 +438,7 @@ TEST_F(Exchange, IndexedPngsSavedByPil)
             std::to_string(c.bits), std::to_string(seed++)});
         EXPECT_EQ(get("pil.png")[24], c.bits) << what; // IHDR's bit depth
         const PilReading theirs = pil_read("pil.png");
-        ok("pngcel", {"sprite", "pil.png", "pil.spr"});
+        ok("pngcel", {"sprite", "pil.png", "pil.spr"}, index0_line("pil.png"));
         ok("pngcel", {"palette", "pil.png", "pil.pal"});
         EXPECT_EQ(get("pil.spr"),
             sprite_record(static_cast<std::int16_t>(c.width), static_cast<std::int16_t>(c.height),
@@ -456,7 +485,7 @@ TEST_F(Exchange, IndexedPngsSavedByImageMagick)
         EXPECT_EQ(file[24], c.bits) << what;
         EXPECT_EQ(file[25], 3) << what; // indexed
         const PilReading theirs = pil_read("im.png");
-        ok("pngcel", {"sprite", "im.png", "im.spr"});
+        ok("pngcel", {"sprite", "im.png", "im.spr"}, index0_line("im.png"));
         ok("pngcel", {"palette", "im.png", "im.pal"});
         EXPECT_EQ(get("im.spr"), sprite_record(45, 23, theirs.frames.at(0))) << what;
         const Bytes pal = get("im.pal");
@@ -474,7 +503,7 @@ TEST_F(Exchange, APaletteLargerThanItsBitDepthIndexesIsTakenWhole)
 {
     for (const int bits : {1, 4}) {
         pil({"plte", "a.png", std::to_string(bits), "256"});
-        ok("pngcel", {"sprite", "a.png", "a.spr"});
+        ok("pngcel", {"sprite", "a.png", "a.spr"}, index0_line("a.png"));
         ok("pngcel", {"palette", "a.png", "a.pal"});
         EXPECT_EQ(get("a.spr"), sprite_record(8, 1, pil_read("a.png").frames.at(0))) << bits;
         Bytes expected;
@@ -494,10 +523,10 @@ TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
     struct Case {
         const char* clear; // the PIL helper's CLEAR argument
         int pil_reads; // PIL's reading of the file's tRNS
-        int warned; // the index pngcel warns of, or -1
+        int clear_index; // the index of alpha 0, or -1
     };
     for (const Case& c :
-        {Case {"0", 0, -1}, Case {"5", 5, 5}, Case {"alpha:255,255,255,255,255,128", -2, -1},
+        {Case {"0", 0, 0}, Case {"5", 5, 5}, Case {"alpha:255,255,255,255,255,128", -2, -1},
             Case {"alpha:128,255,255,255,255,0", -2, 5}, Case {"alpha:128", -2, -1}}) {
         pil({"p", "a.png", "20", "10", "8", "9", c.clear});
         ASSERT_EQ(pil_read("a.png").transparency, c.pil_reads) << c.clear;
@@ -508,16 +537,21 @@ TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
         const auto sheet = run("pngcel", {"sheet", "a.png", "a.ani", "20", "10"});
         EXPECT_EQ(sheet.status, 0) << sheet.err;
         EXPECT_EQ(sheet.err, r.err) << c.clear;
-        if (c.warned < 0) {
+        if (c.clear_index == 0) {
             EXPECT_EQ(r.err, "") << c.clear;
+        } else if (c.clear_index < 0) {
+            // No transparent colour: index 0 is a colour of the art.
+            ASSERT_NE(index0_line("a.png"), "");
+            EXPECT_EQ(r.err, index0_line("a.png")) << c.clear;
         } else {
             // Index 0 is a colour of its own here: its pixels will vanish.
             const PilReading pil_png = pil_read("a.png");
             const Bytes& pixels = pil_png.frames.at(0);
             const auto zeros = std::count(pixels.begin(), pixels.end(), 0);
             ASSERT_GT(zeros, 0);
+            const std::string k = std::to_string(c.clear_index);
             EXPECT_EQ(r.err,
-                "pngcel: a.png: warning: index " + std::to_string(c.warned)
+                "pngcel: a.png: warning: index " + k
                     + " is the PNG's transparent colour, but sprites are drawn with only index 0 "
                       "transparent: its pixels will show\n"
                       "pngcel: a.png: warning: index 0 is ("
@@ -526,10 +560,87 @@ TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
                     + std::to_string(zeros) + (zeros == 1 ? " pixel" : " pixels")
                     + ", and not the PNG's transparent colour, but index 0 is transparent "
                       "in every sprite and the background of every screen: those pixels will not "
-                      "show\n")
+                      "show (--zero=transparent swaps index "
+                    + k + " and index 0)\n")
                 << c.clear;
         }
     }
+}
+
+// `pixels` with the values `k` and 0 swapped.
+Bytes swapped(Bytes pixels, std::uint8_t k)
+{
+    for (std::uint8_t& v : pixels) {
+        v = v == k ? 0 : v == 0 ? k : v;
+    }
+    return pixels;
+}
+
+// The palette file of the 8-bit `colours` with entries `k` and 0 swapped.
+Bytes swapped_palette_file(const Bytes& colours, std::size_t k)
+{
+    Bytes pal(768, 0);
+    for (std::size_t i = 0; i < colours.size() && i < 768; ++i) {
+        pal[i] = shift_palette_byte(colours[i]);
+    }
+    std::swap_ranges(pal.begin(), pal.begin() + 3, pal.begin() + static_cast<long>(3 * k));
+    return pal;
+}
+
+// --zero swaps one index with 0 in the pixels and the palette, every other
+// index kept, so that the PNG's transparent colour becomes the sprites'.
+TEST_F(Exchange, TheZeroOptionSwapsTheChosenIndexWithIndex0)
+{
+    // PIL's tRNS making index 5 transparent, taken by the entry or by its index.
+    pil({"p", "a.png", "30", "20", "8", "9", "5"}); // 3 x 2 frames of 10 x 10
+    const PilReading a = pil_read("a.png");
+    const Bytes moved = swapped(a.frames.at(0), 5);
+    for (const std::string option : {"--zero=transparent", "--zero=5"}) {
+        ok("pngcel", {option, "sprite", "a.png", "a.spr"}); // no warning left
+        EXPECT_EQ(get("a.spr"), sprite_record(30, 20, moved)) << option;
+        ok("pngcel", {option, "palette", "a.png", "a.pal"});
+        EXPECT_EQ(get("a.pal"), swapped_palette_file(a.palette, 5)) << option;
+        // A sheet is swapped row by row as it is cut.
+        ok("pngcel", {option, "sheet", "a.png", "a.ani", "10", "10", "4"});
+        std::vector<Frame> frames(4, Frame {10, 10, {}});
+        for (std::size_t i = 0; i < 4; ++i) {
+            for (std::size_t y = 0; y < 10; ++y) {
+                const auto row
+                    = moved.begin() + static_cast<long>((i / 3 * 10 + y) * 30 + i % 3 * 10);
+                frames[i].pixels.insert(frames[i].pixels.end(), row, row + 10);
+            }
+        }
+        EXPECT_EQ(get("a.ani"), animation_file(frames)) << option;
+    }
+
+    // ImageMagick gives index 0 the top left pixel's colour: red here, on
+    // black.  Without tRNS that is warned of, and --zero=1 makes black 0.
+    magick({"-size", "6x2", "xc:black", "-fill", "red", "-draw", "point 0,0", "-draw", "point 2,1",
+        "PNG8:im.png"});
+    const PilReading im = pil_read("im.png");
+    ASSERT_EQ(Bytes(im.palette.begin(), im.palette.begin() + 6), (Bytes {255, 0, 0, 0, 0, 0}));
+    const auto warned = run("pngcel", {"sprite", "im.png", "im.spr"});
+    EXPECT_NE(warned.err.find("pngcel: im.png: warning: index 0 is (255, 0, 0), used by 2 pixels, "
+                              "and not transparent in the PNG"),
+        std::string::npos)
+        << warned.err;
+    ok("pngcel", {"--zero=1", "sprite", "im.png", "im.spr"});
+    EXPECT_EQ(get("im.spr"), sprite_record(6, 2, swapped(im.frames.at(0), 1)));
+
+    // A reel takes each frame's own transparent entry (5, then 7).
+    pil({"p", "r1.png", "4", "2", "8", "1", "5", "3"});
+    pil({"p", "r2.png", "4", "2", "8", "2", "7", "3"});
+    const auto reel = run("pngcel", {"--zero=transparent", "reel", "r", "r.ani"});
+    EXPECT_EQ(reel.status, 0) << reel.err;
+    EXPECT_EQ(get("r.ani"),
+        animation_file({Frame {4, 2, swapped(pil_read("r1.png").frames.at(0), 5)},
+            Frame {4, 2, swapped(pil_read("r2.png").frames.at(0), 7)}}));
+
+    // An editor's palette: the entry given swaps with entry 0.
+    const std::string gpl = "GIMP Palette\n1 2 3\n4 5 6\n8 12 16\n";
+    put("a.gpl", Bytes(gpl.begin(), gpl.end()));
+    ok("pngcel", {"--zero=2", "palette", "a.gpl", "gpl.pal"});
+    EXPECT_EQ(get("gpl.pal"), swapped_palette_file({1, 2, 3, 4, 5, 6, 8, 12, 16}, 2));
 }
 
 TEST_F(Exchange, NumberedPngsInTheOrderOfTheirNumbers)

@@ -42,6 +42,17 @@ for name in sys.argv[2:]:
 PY
 
 echo "$files cutouts, medians of $runs rounds, the commands in turn"
+# print_times: the rows of $work/times (alternate's medians), named by the
+# array labels, as a table.
+print_times() {
+  local i=0
+  while read -r _ wall min max cpu ratio; do
+    printf '| %s | %.1f ms (%.1f–%.1f) | %.2f × | %.1f ms |\n' "${labels[$i]}" \
+      "${wall#*=}" "${min#*=}" "${max#*=}" "${ratio#*=}" "${cpu#*=}"
+    i=$((i + 1))
+  done <"$work/times"
+}
+
 echo
 echo "| command | time, median (fastest–slowest) | × cut_many | CPU time |"
 echo "|---|---|---|---|"
@@ -49,12 +60,7 @@ echo "|---|---|---|---|"
   -- "$ref/cut_many" "$work/b" "${inputs[@]}" \
   -- "$py" "$work/cut.py" "$work/c" "${inputs[@]}" >"$work/times"
 labels=("cutcel -o DIR" "cut_many (static C loop)" "Python + PIL, one process")
-i=0
-while read -r _ wall min max cpu ratio; do
-  printf '| %s | %.1f ms (%.1f–%.1f) | %.2f × | %.1f ms |\n' "${labels[$i]}" \
-    "${wall#*=}" "${min#*=}" "${max#*=}" "${ratio#*=}" "${cpu#*=}"
-  i=$((i + 1))
-done <"$work/times"
+print_times
 diff -r "$work/a" "$work/b" >/dev/null && diff -r "$work/a" "$work/c" >/dev/null \
   && echo && echo "the three made the same $files sprite files"
 
@@ -75,9 +81,4 @@ echo
 "$ref/alternate" "$runs" "$build/celreel" "$work/spr/s_" "$work/x.ani" 10000 \
   -- "$ref/link_sprites" "$work/spr/s_" "$work/y.ani" 10000 >"$work/times"
 labels=("celreel, 10,000 frames" "link_sprites (static C)")
-i=0
-while read -r _ wall min max cpu ratio; do
-  printf '| %s | %.1f ms (%.1f–%.1f) | %.2f × | %.1f ms |\n' "${labels[$i]}" \
-    "${wall#*=}" "${min#*=}" "${max#*=}" "${ratio#*=}" "${cpu#*=}"
-  i=$((i + 1))
-done <"$work/times"
+print_times

@@ -50,6 +50,17 @@ protected:
         fs::remove(dir / "reference.spr");
         return bytes;
     }
+    // How long one whole cutcel run with `args` takes, in microseconds (so
+    // that kills can fall anywhere in a run); 0 when the run failed.
+    long timed_run_us(const std::vector<std::string>& args)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = run("cutcel", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started);
+        return r.status == 0 ? std::max<long>(1, static_cast<long>(spent.count())) : 0;
+    }
 };
 
 // Written through the descriptor, appending where it appends; the console
@@ -138,12 +149,8 @@ TEST_F(Hostile, WritersKilledAtRandomMomentsLeaveNothingBehind)
     const std::string cutcel = program_path("cutcel").string();
     const std::vector<std::string> args = {(dir / "a.pcc").string(), (dir / "out.spr").string()};
 
-    // How long one run takes, so the kills fall anywhere in a run.
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(run("cutcel", args).status, 0);
-    const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - started)
-                            .count();
+    const long run_us = timed_run_us(args);
+    ASSERT_GT(run_us, 0);
     // Processes orphaned by a kill come to this one, to be waited for.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::mt19937 random(std::random_device {}());
@@ -194,11 +201,8 @@ TEST_F(Hostile, BatchesKilledAtRandomMomentsLeaveNothingBehind)
     std::sort(outputs.begin(), outputs.end());
     const std::string cutcel = program_path("cutcel").string();
 
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(run("cutcel", args).status, 0);
-    const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - started)
-                            .count();
+    const long run_us = timed_run_us(args);
+    ASSERT_GT(run_us, 0);
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     std::mt19937 random(std::random_device {}());
     std::uniform_int_distribution<long> moment_us(0, run_us);

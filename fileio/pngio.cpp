@@ -1,5 +1,7 @@
 #include "fileio/pngio.h"
 
+#include "fileio/png_plain.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -613,8 +615,22 @@ celkit::Result IndexedPngReader::finish()
     return read_end_with(s.handle) ? celkit::Result {} : s.failure();
 }
 
+// Reads `source` the quick way (png_plain) when it is a plain picture no
+// larger than that reads; false, `picture` left to be read again, when not.
+bool read_plain_png(PngSource& source, PngLimit limit, PngPicture& picture)
+{
+    const std::unique_ptr<std::uint8_t[]> bytes = unwritten_bytes(kPlainPngMaxBytes + 1);
+    std::string error;
+    const long got = bytes ? source.read_at(bytes.get(), kPlainPngMaxBytes + 1, 0, error) : -1;
+    return got >= 0 && static_cast<std::size_t>(got) <= kPlainPngMaxBytes
+        && decode_plain_png(bytes.get(), static_cast<std::size_t>(got), limit, picture);
+}
+
 celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture)
 {
+    if (read_plain_png(source, limit, picture)) {
+        return {};
+    }
     IndexedPngReader reader(source);
     celkit::Result result = reader.read_header(limit, picture);
     const std::uint8_t* rows = nullptr;

@@ -419,6 +419,9 @@ void warn_of_palette_change(const std::string& name, const Picture& frame,
     const std::vector<Colour8>& palette, const std::string& first_name,
     const std::vector<Colour8>& first)
 {
+    if (palette == first) {
+        return; // every index shows as in the first frame
+    }
     std::array<bool, 256> used {};
     for (const std::uint8_t index : frame.pixels) {
         used[index] = true;

@@ -144,16 +144,17 @@ public:
     bool complete() const { return ended_; }
 
 private:
-    // Whether the stream's window (its first byte) covers the whole image,
-    // so that one call here takes no distance libpng's row by row reading
-    // would refuse.
+    // Whether the stream's window (its first byte) is deflate's largest or
+    // covers the whole image, so that one call here takes no distance that
+    // libpng's row by row reading, held to that window, would refuse.
     bool window_holds_image(const Chunk& chunk) const
     {
         if (chunk.length == 0) {
             return false;
         }
         const unsigned window_bits = (chunk.data[0] >> 4) + 8u;
-        return window_bits <= 15 && out_.size() <= (std::size_t {1} << window_bits);
+        return window_bits == 15
+            || (window_bits < 15 && out_.size() <= (std::size_t {1} << window_bits));
     }
 
     std::vector<std::uint8_t>& out_;

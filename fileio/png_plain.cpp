@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -108,11 +110,12 @@ bool take_trns(const Chunk& chunk, bool seen, PngPicture& picture)
 // stream ends.
 class Inflater {
 public:
-    explicit Inflater(std::vector<std::uint8_t>& out) : out_(out)
+    // Into the `size` bytes at `out`.
+    Inflater(std::uint8_t* out, std::size_t size) : size_(size)
     {
         ready_ = inflateInit(&z_) == Z_OK;
-        z_.next_out = out_.data();
-        z_.avail_out = static_cast<uInt>(out_.size());
+        z_.next_out = out;
+        z_.avail_out = static_cast<uInt>(size);
     }
     ~Inflater()
     {
@@ -153,11 +156,10 @@ private:
             return false;
         }
         const unsigned window_bits = (chunk.data[0] >> 4) + 8u;
-        return window_bits == 15
-            || (window_bits < 15 && out_.size() <= (std::size_t {1} << window_bits));
+        return window_bits == 15 || (window_bits < 15 && size_ <= (std::size_t {1} << window_bits));
     }
 
-    std::vector<std::uint8_t>& out_;
+    std::size_t size_ = 0;
     z_stream z_ {};
     bool ready_ = false;
     bool ended_ = false;
@@ -228,14 +230,14 @@ void unpack_row(const std::uint8_t* row, int depth, std::uint32_t width, std::ui
 
 // Undoes the filters of the inflated rows `filtered` of `header` into
 // `picture`'s pixels; false for an unknown filter.
-bool unfilter_image(std::vector<std::uint8_t>& filtered, const Header& header, PngPicture& picture)
+bool unfilter_image(std::uint8_t* filtered, const Header& header, PngPicture& picture)
 {
     const std::size_t n = header.row_bytes;
     const std::vector<std::uint8_t> zeros(n, 0);
     picture.pixels.resize(static_cast<std::size_t>(header.width) * header.height);
     const std::uint8_t* up = zeros.data();
     for (std::uint32_t y = 0; y < header.height; ++y) {
-        std::uint8_t* line = filtered.data() + y * (n + 1);
+        std::uint8_t* line = filtered + y * (n + 1);
         if (!unfilter_row(line[0], line + 1, up, n)) {
             return false;
         }
@@ -296,8 +298,13 @@ bool decode_plain_png(
     picture.width = header.width;
     picture.height = header.height;
     picture.bit_depth = header.bit_depth;
-    std::vector<std::uint8_t> filtered((header.row_bytes + 1) * header.height);
-    Inflater inflater(filtered);
+    // Left unwritten: the stream must fill it to be taken.
+    const std::size_t filtered_bytes = (header.row_bytes + 1) * header.height;
+    const std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filtered_bytes]);
+    if (!filtered) {
+        return false;
+    }
+    Inflater inflater(filtered.get(), filtered_bytes);
     return walk_chunks(data, size, sizeof kSignature + 25, picture, inflater)
-        && unfilter_image(filtered, header, picture);
+        && unfilter_image(filtered.get(), header, picture);
 }

@@ -1,8 +1,12 @@
 #include "tools/common_console.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "fileio/outfile.h"
 #include "svga/extsvga_image.h"
@@ -62,6 +66,72 @@ void print_banner(BannerLayout layout, const char* title)
         put("\n\n");
         break;
     }
+}
+
+namespace {
+
+// Reads CELKIT_QUIET: "1" asks for quiet mode; unset, "" or "0" do not;
+// anything else is warned of and not taken.
+bool read_quiet_variable()
+{
+    const char* const text = std::getenv(kQuietVariable);
+    const std::string_view value = text == nullptr ? std::string_view() : text;
+    if (value.empty() || value == "0") {
+        return false;
+    }
+    if (value == "1") {
+        return true;
+    }
+    std::fprintf(stderr, "celkit: warning: %s='%.*s' is not 0 or 1: the usual output is given\n",
+        kQuietVariable, static_cast<int>(std::min<std::size_t>(value.size(), 40)), value.data());
+    return false;
+}
+
+} // namespace
+
+bool quiet_mode()
+{
+    static const bool quiet = read_quiet_variable();
+    return quiet;
+}
+
+void print_converter_banner(BannerLayout layout, const char* title)
+{
+    if (!quiet_mode()) {
+        print_banner(layout, title);
+    }
+}
+
+void print_progress(const char* text)
+{
+    if (!quiet_mode()) {
+        std::fputs(text, stdout);
+    }
+}
+
+void report_result(const char* output, const char* format, ...)
+{
+    if (quiet_mode()) {
+        std::printf("%s\n", output);
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+int refuse_command_line(const char* program, int argc, void (*usage)())
+{
+    if (!quiet_mode()) {
+        usage();
+        return 1;
+    }
+    const int given = argc - 1;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %d argument%s not a command line it takes: see %s --help\n", program,
+        given, given == 1 ? " is" : "s are", program);
+    return 1;
 }
 
 int report_failure(const char* program, const std::string& file, const std::string& what)

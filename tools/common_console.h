@@ -27,6 +27,39 @@ void keep_output_clean(int argc, char** argv, int output_index);
 // Prints the banner of a program called `title` on standard output.
 void print_banner(BannerLayout layout, const char* title);
 
+// The environment variable that asks the converters to run quiet.
+inline constexpr const char* kQuietVariable = "CELKIT_QUIET";
+
+// Whether the converters run quiet: CELKIT_QUIET=1 in the environment.
+// Quiet, a converter prints no banner, no progress and no usage text, and
+// one line per result: the name of the file it wrote and a line end; its
+// failures and warnings go to standard error as ever.  Unset, empty or 0:
+// the programs' usual output.  Any other value is warned of (once, on
+// standard error) and not taken.  The variable is read once.
+bool quiet_mode();
+
+// The banner of a converter: print_banner, or nothing in quiet mode.
+void print_converter_banner(BannerLayout layout, const char* title);
+
+// A converter's console text that is neither banner nor result (a progress
+// line), printed as it stands; nothing in quiet mode.
+void print_progress(const char* text);
+
+// A converter's result after writing `output`: in quiet mode `output` and a
+// line end; otherwise the program's own result text, `format` with its
+// arguments as printf takes them.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void report_result(const char* output, const char* format, ...);
+
+// A command line that `program` does not take (`argc` counting the
+// program's name): `usage` prints the usage text on standard output, after
+// the banner; in quiet mode one line on standard error instead ("<program>:
+// N arguments are not a command line it takes: see <program> --help").
+// Returns the exit status 1.
+int refuse_command_line(const char* program, int argc, void (*usage)());
+
 // Reports a failure as "<program>: <file>: <what>" on standard error (after
 // flushing standard output) and returns the exit status 1.
 int report_failure(const char* program, const std::string& file, const std::string& what);

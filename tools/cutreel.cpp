@@ -46,10 +46,9 @@ ConvertResult link_frames(const char* prefix, int16_t count, OutFile& out, const
 int cutreel_main(int argc, char** argv)
 {
     keep_output_clean(argc, argv, 2);
-    print_banner(BannerLayout::title_apart, "CUTREEL - cutouts to animation linker");
+    print_converter_banner(BannerLayout::title_apart, "CUTREEL - cutouts to animation linker");
     if (argc != 4) {
-        print_usage();
-        return 1;
+        return refuse_command_line(kProgram, argc, &print_usage);
     }
     const std::optional<int16_t> count = frame_count(kProgram, argv[3]);
     if (!count) {
@@ -59,7 +58,7 @@ int cutreel_main(int argc, char** argv)
     if (!out.open(argv[2])) {
         return report_failure(kProgram, argv[2], out.error());
     }
-    std::printf("\n\nLinking....");
+    print_progress("\n\nLinking....");
     if (!out.write_le16(static_cast<std::uint16_t>(*count))) {
         return report_failure(kProgram, argv[2], out.error());
     }
@@ -70,6 +69,6 @@ int cutreel_main(int argc, char** argv)
     if (!out.commit()) {
         return report_failure(kProgram, argv[2], out.error());
     }
-    std::printf("\nSuccess %s of %s to %s ", argv[3], argv[1], argv[2]);
+    report_result(argv[2], "\nSuccess %s of %s to %s ", argv[3], argv[1], argv[2]);
     return 0;
 }

@@ -48,11 +48,12 @@ bool frame_usable(const SpriteLoadReport& report, const char* name, LinkOutcome&
     return true;
 }
 
-// Reads the `count` sprites of `prefix` one at a time and appends each
-// record to `aniname`, committed when all went well.  A sprite's fault wins
+// Reads the `count` sprites of `prefix` (their numbers of at least `digits`
+// digits) one at a time and appends each record to `aniname`, committed
+// when all went well.  A sprite's fault wins
 // over the output's: once the output fails the sprites are still read, so
 // what is told is what the original, which read every sprite first, told.
-LinkOutcome link_sprites(const char* prefix, const char* aniname, int16_t count)
+LinkOutcome link_sprites(const char* prefix, int digits, const char* aniname, int16_t count)
 {
     LinkOutcome outcome;
     OutFile out;
@@ -61,7 +62,7 @@ LinkOutcome link_sprites(const char* prefix, const char* aniname, int16_t count)
         outcome.output_fault = {aniname, out.error()};
     }
     Sprite sprite;
-    FrameNames names(prefix, ".spr");
+    FrameNames names(prefix, ".spr", digits);
     for (int16_t i = 0; i < count; ++i) {
         const char* const name = names(i);
         if (!frame_usable(sprite.Load_Checked(name), name, outcome)) {
@@ -87,13 +88,14 @@ int celreel_main(int argc, char** argv)
     if (argc < 4) {
         return refuse_command_line(kProgram, argc, &print_usage);
     }
-    const std::optional<int16_t> count = frame_count(kProgram, argv[3]);
+    const std::optional<int> digits = frame_digits(kProgram);
+    const std::optional<int16_t> count = digits ? frame_count(kProgram, argv[3]) : std::nullopt;
     if (!count) {
         return 1;
     }
     const int16_t frames = *count; // never negative: frame_count refuses that
     print_progress("Making Ani File ... \n");
-    const LinkOutcome outcome = link_sprites(argv[1], argv[2], frames);
+    const LinkOutcome outcome = link_sprites(argv[1], *digits, argv[2], frames);
     if (outcome.sprite_missing) {
         // The output was given up above, so nothing is left behind.
         report_failure(kProgram, outcome.sprite_fault);

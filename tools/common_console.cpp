@@ -200,9 +200,24 @@ std::optional<std::int16_t> frame_count(const char* program, const char* text)
     return arg.count;
 }
 
-FrameNames::FrameNames(const char* prefix, const char* extension)
-    : prefix_bytes_(std::strlen(prefix)), extension_bytes_(std::strlen(extension) + 1),
-      extension_(extension)
+std::optional<int> frame_digits(const char* program)
+{
+    const char* const text = std::getenv(kFrameDigitsVariable);
+    if (text == nullptr || *text == '\0') {
+        return 1;
+    }
+    long digits = 0;
+    if (!parse_number(text, 1, kMostFrameDigits, digits)) {
+        report_failure(program, std::string(kFrameDigitsVariable) + "='" + text + "'",
+            "not a number of digits from 1 to " + std::to_string(kMostFrameDigits));
+        return std::nullopt;
+    }
+    return static_cast<int>(digits);
+}
+
+FrameNames::FrameNames(const char* prefix, const char* extension, int min_digits)
+    : prefix_bytes_(std::strlen(prefix)), min_digits_(static_cast<std::size_t>(min_digits)),
+      extension_bytes_(std::strlen(extension) + 1), extension_(extension)
 {
     name_.resize(prefix_bytes_ + kMaxDigits + extension_bytes_);
     std::memcpy(name_.data(), prefix, prefix_bytes_);
@@ -229,7 +244,14 @@ const char* FrameNames::operator()(int index)
         return name_.data();
     }
     char* const digits = name_.data() + prefix_bytes_;
-    char* const digits_end = std::to_chars(digits, digits + kMaxDigits, index).ptr;
+    char* digits_end = std::to_chars(digits, digits + kMaxDigits, index).ptr;
+    const auto written = static_cast<std::size_t>(digits_end - digits);
+    if (index >= 0 && written < min_digits_) {
+        const std::size_t zeros = min_digits_ - written;
+        std::memmove(digits + zeros, digits, written);
+        std::memset(digits, '0', zeros);
+        digits_end += zeros;
+    }
     std::memcpy(digits_end, extension_.c_str(), extension_bytes_);
     digit_bytes_ = static_cast<std::size_t>(digits_end - digits);
     last_index_ = index;

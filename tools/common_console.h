@@ -86,12 +86,24 @@ CountArgument read_count(const char* text);
 // nothing.
 std::optional<std::int16_t> frame_count(const char* program, const char* text);
 
+// The environment variable that gives cutreel and celreel zero-padded frame
+// names.
+inline constexpr const char* kFrameDigitsVariable = "CELKIT_FRAME_DIGITS";
+inline constexpr int kMostFrameDigits = 10;
+
+// The fewest digits of the frame numbers in the names `program` reads:
+// CELKIT_FRAME_DIGITS, a number from 1 to 10 (4 gives cut_0000.pcc,
+// cut_0001.pcc, ...); 1, the original names, when it is unset or empty.  Any
+// other value is reported (report_failure) and gives nothing.
+std::optional<int> frame_digits(const char* program);
+
 // The names of one numbered series: prefix, the index in decimal without
-// leading zeros, then the extension; built in one buffer that serves every
-// frame.
+// leading zeros (or with zeros in front up to `min_digits` digits), then the
+// extension; built in one buffer that serves every frame.
 class FrameNames {
 public:
-    FrameNames(const char* prefix, const char* extension);
+    // `min_digits` from 1 to kMostFrameDigits.
+    FrameNames(const char* prefix, const char* extension, int min_digits = 1);
     // The name of frame `index` (zero-terminated); valid until the next call.
     const char* operator()(int index);
 
@@ -102,6 +114,7 @@ private:
     bool count_up();
 
     std::size_t prefix_bytes_ = 0;
+    std::size_t min_digits_ = 1; // zeros go in front of a shorter number
     int last_index_ = -1; // the index the name holds; -1: none yet
     std::size_t digit_bytes_ = 0; // its digits
     std::size_t extension_bytes_ = 0; // its terminating zero included

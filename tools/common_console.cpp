@@ -112,7 +112,11 @@ void print_progress(const char* text)
 void report_result(const char* output, const char* format, ...)
 {
     if (quiet_mode()) {
-        std::printf("%s\n", output);
+        // Data sent to standard output is the result itself: a name on
+        // standard error would read as a failure.
+        if (!output_is_standard_output(output)) {
+            std::printf("%s\n", output);
+        }
         return;
     }
     va_list args;

@@ -46,7 +46,8 @@ void print_converter_banner(BannerLayout layout, const char* title);
 void print_progress(const char* text);
 
 // A converter's result after writing `output`: in quiet mode `output` and a
-// line end; otherwise the program's own result text, `format` with its
+// line end (nothing when `output` is standard output's file, whose data is
+// the result); otherwise the program's own result text, `format` with its
 // arguments as printf takes them.
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((format(printf, 2, 3)))

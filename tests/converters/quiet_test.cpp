@@ -65,6 +65,15 @@ TEST_F(Quiet, OneLineForEachFileWritten)
         EXPECT_EQ(r.status, row.status) << row.program << " " << row.args[0];
     }
     EXPECT_EQ(get("back.spr"), get("s0.spr"));
+    // Written to standard output, the data is the whole result: no name is
+    // added on either stream.
+    const Bytes sprite = get("s0.spr");
+    for (const char* out : {"-", "/dev/stdout"}) {
+        const auto piped = quiet("pngcel", {"sprite", "s0.png", out});
+        EXPECT_EQ(piped.out, std::string(sprite.begin(), sprite.end())) << out;
+        EXPECT_EQ(piped.err, "") << out;
+        EXPECT_EQ(piped.status, 0) << out;
+    }
     EXPECT_EQ(get("s.ani"), animation_file({pattern_frame(3, 2), pattern_frame(3, 2, 1)}));
 }
 

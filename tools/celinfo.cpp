@@ -219,6 +219,10 @@ ConvertResult look_at_editor_palette(const char* name, Finding& found)
     if (const std::string warning = palette_file_warning(look, name, length); !warning.empty()) {
         found.warnings.push_back(warning);
     }
+    if (got >= 0 && got < static_cast<long>(kPaletteBytes)) {
+        // What the viewers add, loading it as a palette file.
+        found.warnings.push_back(short_palette_warning(static_cast<std::size_t>(got)));
+    }
     return {};
 }
 

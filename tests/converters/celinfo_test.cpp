@@ -167,6 +167,8 @@ TEST_F(CelinfoTest, WarningsAreThoseOfTheProgramsThatReadTheFile)
     }
     put("aseprite.pal", Bytes(jasc.begin(), jasc.end()));
     put("game.gpl", Bytes(gimp.begin(), gimp.end()));
+    const std::string small = "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 0 255\r\n";
+    put("small.pal", Bytes(small.begin(), small.end()));
     Bytes eight(768, 10);
     eight[5] = 0x80;
     put("eight.pal", eight);
@@ -188,11 +190,11 @@ TEST_F(CelinfoTest, WarningsAreThoseOfTheProgramsThatReadTheFile)
         std::vector<std::string> program; // a run of the program that reads it
         const char* warning; // in celinfo's warnings; empty: none at all
     } kFiles[] = {
-        {"aseprite.pal", {"celpng", "swatch", "aseprite.pal", "s.png"},
-            "looks like a JASC palette"},
-        {"game.gpl", {"celpng", "swatch", "game.gpl", "s.png"}, "looks like a GIMP palette"},
-        {"eight.pal", {"celpng", "swatch", "eight.pal", "s.png"}, "byte 5 is 0x80"},
-        {"bright.pal", {"celpng", "swatch", "bright.pal", "s.png"}, ""},
+        {"aseprite.pal", {"hueview", "aseprite.pal"}, "looks like a JASC palette"},
+        {"small.pal", {"hueview", "small.pal"}, "only 37 bytes, where a palette file has 768"},
+        {"game.gpl", {"hueview", "game.gpl"}, "looks like a GIMP palette"},
+        {"eight.pal", {"hueview", "eight.pal"}, "byte 5 is 0x80"},
+        {"bright.pal", {"hueview", "bright.pal"}, ""},
         {"sheet.spr", {"celpng", "sprite", "sheet.spr", "bright.pal", "s.png"},
             "looks like an animation file (2 frames"},
         {"long.spr", {"celpng", "sprite", "long.spr", "bright.pal", "s.png"},
@@ -204,8 +206,14 @@ TEST_F(CelinfoTest, WarningsAreThoseOfTheProgramsThatReadTheFile)
         const auto info = run("celinfo", {row.file});
         EXPECT_EQ(info.status, 0) << info.err;
         EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\n'), 1) << info.out;
-        const std::vector<std::string> args(row.program.begin() + 1, row.program.end());
-        const auto program = run(row.program[0], args);
+        // A viewer runs headless, given Esc once it waits for a key.
+        const bool viewer = row.program[0] == "hueview";
+        std::vector<std::string> args(row.program.begin() + (viewer ? 0 : 1), row.program.end());
+        if (viewer) {
+            args.insert(args.begin(), {"--dump", "screen.bin"});
+        }
+        const auto program = run(viewer ? "celkit-run" : row.program[0], args);
+        ASSERT_EQ(program.status, viewer ? 0 : program.status) << program.err;
         EXPECT_EQ(info.err, warnings_as_celinfo(program.err, row.program[0]));
         if (*row.warning == '\0') {
             EXPECT_EQ(info.err, "");

@@ -426,15 +426,16 @@ bool report_file(const char* name, bool verbose)
         report_failure(kProgram, result);
         return false;
     }
+    // Before the file's line, as the warnings its readers give while
+    // reading it are.
+    for (const std::string& what : found.warnings) {
+        warn_about(name, what);
+    }
     std::printf("%s: %s\n", name, found.summary.c_str());
     if (verbose) {
         for (const std::string& line : found.details) {
             std::printf("  %s\n", line.c_str());
         }
-    }
-    std::fflush(stdout);
-    for (const std::string& what : found.warnings) {
-        warn_about(name, what);
     }
     return true;
 }

@@ -50,9 +50,9 @@ bool frame_usable(const SpriteLoadReport& report, const char* name, LinkOutcome&
 
 // Reads the `count` sprites of `prefix` (their numbers of at least `digits`
 // digits) one at a time and appends each record to `aniname`, committed
-// when all went well.  A sprite's fault wins
-// over the output's: once the output fails the sprites are still read, so
-// what is told is what the original, which read every sprite first, told.
+// when all went well.  A sprite's fault wins over the output's: once the
+// output fails the sprites are still read, so what is told is what the
+// original, which read every sprite first, told.
 LinkOutcome link_sprites(const char* prefix, int digits, const char* aniname, int16_t count)
 {
     LinkOutcome outcome;

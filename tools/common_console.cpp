@@ -220,7 +220,8 @@ std::optional<int> frame_digits(const char* program)
 }
 
 FrameNames::FrameNames(const char* prefix, const char* extension, int min_digits)
-    : prefix_bytes_(std::strlen(prefix)), min_digits_(static_cast<std::size_t>(min_digits)),
+    : prefix_bytes_(std::strlen(prefix)),
+      min_digits_(static_cast<std::size_t>(std::clamp(min_digits, 1, kMostFrameDigits))),
       extension_bytes_(std::strlen(extension) + 1), extension_(extension)
 {
     name_.resize(prefix_bytes_ + kMaxDigits + extension_bytes_);

@@ -103,7 +103,8 @@ std::optional<int> frame_digits(const char* program);
 // extension; built in one buffer that serves every frame.
 class FrameNames {
 public:
-    // `min_digits` from 1 to kMostFrameDigits.
+    // `min_digits` from 1 to kMostFrameDigits (a value past either end is
+    // taken as that end).
     FrameNames(const char* prefix, const char* extension, int min_digits = 1);
     // The name of frame `index` (zero-terminated); valid until the next call.
     const char* operator()(int index);

@@ -220,8 +220,8 @@ ConvertResult png_to_sprite(char** args, int)
         result = write_sprite_file(args[1], sprite);
     }
     if (result.ok()) {
-        std::printf(
-            "Success !! %s (%d x %d) to %s\n", args[0], sprite.xsize, sprite.ysize, args[1]);
+        report_result(args[1], "Success !! %s (%d x %d) to %s\n", args[0], sprite.xsize,
+            sprite.ysize, args[1]);
     }
     return result;
 }
@@ -249,8 +249,8 @@ ConvertResult png_palette_to_palette(const char* pngname, const char* palname)
         result = write_palette_file(palname, pal);
     }
     if (result.ok()) {
-        std::printf(
-            "Success !! the %zu colours of %s to %s\n", picture.palette.size(), pngname, palname);
+        report_result(palname, "Success !! the %zu colours of %s to %s\n", picture.palette.size(),
+            pngname, palname);
     }
     return result;
 }
@@ -274,8 +274,8 @@ ConvertResult editor_palette_to_palette(const char* name, const char* palname)
         result = write_palette_file(palname, pal);
     }
     if (result.ok()) {
-        std::printf("Success !! the %zu colours of %s (%s) to %s\n", palette.colours.size(), name,
-            palette.format, palname);
+        report_result(palname, "Success !! the %zu colours of %s (%s) to %s\n",
+            palette.colours.size(), name, palette.format, palname);
     }
     return result;
 }
@@ -312,7 +312,8 @@ ConvertResult any_palette_to_palette(char** args, int)
     if (look == PaletteLook::pcx) {
         result = HueGrab(args[0], args[1]);
         if (result.ok()) {
-            std::printf("Success !! the 256 colours of %s (PCX picture) to %s\n", args[0], args[1]);
+            report_result(args[1], "Success !! the 256 colours of %s (PCX picture) to %s\n",
+                args[0], args[1]);
         }
         return result;
     }
@@ -497,7 +498,7 @@ ConvertResult numbered_to_animation(char** args, int)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %zu frames %s .. %s to %s\n", names.size(),
+        report_result(args[1], "Success !! %zu frames %s .. %s to %s\n", names.size(),
             names.front().name.c_str(), names.back().name.c_str(), args[1]);
     }
     return result;
@@ -638,8 +639,8 @@ ConvertResult sheet_to_animation(char** args, int count)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames, grid.width,
-            grid.height, args[0], args[1]);
+        report_result(args[1], "Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames,
+            grid.width, grid.height, args[0], args[1]);
     }
     return result;
 }

@@ -72,7 +72,7 @@ compare() {
     # shellcheck disable=SC2206 # the job is split into its words on purpose
     argv+=("${entry#*=}" $job --)
   done
-  "$ref/alternate" "$runs" "${argv[@]::${#argv[@]}-1}" >times
+  "$ref/alternate" "$runs" "${argv[@]::${#argv[@]}-1}" >"$work/times"
   local i=0
   while read -r _ wall fastest slowest cpu ratio; do
     # shellcheck disable=SC2086
@@ -80,7 +80,7 @@ compare() {
       "$wall" "$fastest" "$slowest" "$cpu" "$ratio" \
       "$(instructions ${programs[$i]} $job)" "$(peak_kib ${programs[$i]} $job)"
     i=$((i + 1))
-  done <times
+  done <"$work/times"
 }
 
 mine=("pngcel=$build/pngcel")

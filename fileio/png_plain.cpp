@@ -224,7 +224,8 @@ void unpack_row(const std::uint8_t* row, int depth, std::uint32_t width, std::ui
     for (std::uint32_t x = 0; x < width; ++x) {
         const auto shift
             = static_cast<unsigned>(8 - depth) - (x % per_byte) * static_cast<unsigned>(depth);
-        out[x] = static_cast<std::uint8_t>((row[x / per_byte] >> shift) & mask);
+        out[x]
+            = static_cast<std::uint8_t>((static_cast<unsigned>(row[x / per_byte]) >> shift) & mask);
     }
 }
 

@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t kSignatureBytes = 8;
 constexpr std::uint32_t kMaxPaletteEntries = 256;
 constexpr std::size_t kWindowBytes = 64 * 1024;
-// The most pixels a reader holds whole when it reads a plain picture the
-// quick way (a sheet's bands come from it then).
+// The most pixels read the quick way, held whole (a sheet's bands come from
+// the whole picture then).
 constexpr std::uint64_t kPlainWholePixels = 1 << 20;
 
 // A PngSource read through a window of kWindowBytes, so that libpng's many
@@ -373,10 +373,12 @@ celkit::Result out_of_memory(std::size_t bytes)
         "cannot decode PNG: out of memory for " + std::to_string(bytes) + " bytes of rows");
 }
 
-// Reads `source` the quick way (png_plain) when it is a plain picture no
-// larger than that reads; false, `picture` left to be read again, when not.
+// Reads `source` the quick way (png_plain) when it is a plain picture of at
+// most kPlainWholePixels, no larger than `limit` and no larger a file than
+// that reads; false, `picture` left to be read again, when not.
 bool read_plain_png(PngSource& source, PngLimit limit, PngPicture& picture)
 {
+    limit.max_pixels = std::min(limit.max_pixels, kPlainWholePixels);
     const std::unique_ptr<std::uint8_t[]> bytes = unwritten_bytes(kPlainPngMaxBytes + 1);
     std::string error;
     const long got = bytes ? source.read_at(bytes.get(), kPlainPngMaxBytes + 1, 0, error) : -1;
@@ -489,8 +491,8 @@ struct IndexedPngReader::State {
     celkit::Result read_band(std::uint32_t rows);
     // Starts the rows and, for an interlaced picture, reads it whole.
     celkit::Result start();
-    // Reads a plain picture of at most kPlainWholePixels whole the quick way
-    // into `plain`; false, nothing read, when it is not one.
+    // Reads a plain picture whole the quick way (read_plain_png) into
+    // `plain`; false, nothing read, when it is not one.
     bool start_plain();
 
     PngSource& source;

@@ -4,10 +4,10 @@
 // Both entry points read the file the same way: the 128-byte header (only the
 // first byte and the four edges decide anything; the depth, the planes, the
 // row length and the marker byte before the palette are only reported, for
-// warnings and the words of a refusal), the run-length coded data area from offset 128 up to the last
-// 769 bytes, and the palette in the last 768 bytes.  The decoder knows no rows: the data area is
-// expanded byte after byte into the caller's 65535-byte buffer, pad bytes included, and cut at the
-// buffer's end.
+// warnings and the words of a refusal), the run-length coded data area from offset 128 up to the
+// last 769 bytes, and the palette in the last 768 bytes.  The decoder knows no rows: the data area
+// is expanded byte after byte into the caller's 65535-byte buffer, pad bytes included, and cut at
+// the buffer's end.
 #pragma once
 
 #include <cstddef>

@@ -290,7 +290,10 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     }
     png_bytep alpha = nullptr;
     int alpha_count = 0;
-    if (png_get_tRNS(png, info, &alpha, &alpha_count, nullptr) != 0) {
+    // Only a palette picture's tRNS holds alphas: a truecolour or greyscale
+    // one names a colour, and libpng gives no alphas for it.
+    if (colour_type == PNG_COLOR_TYPE_PALETTE
+        && png_get_tRNS(png, info, &alpha, &alpha_count, nullptr) != 0 && alpha != nullptr) {
         for (int i = 0; i < alpha_count && picture.transparent_index < 0; ++i) {
             if (alpha[i] == 0) {
                 picture.transparent_index = i;

@@ -228,7 +228,7 @@ celkit::Result Quantiser::add(RgbaPicture& picture)
     if (s.settings.given) {
         return {}; // the palette is there already
     }
-    if (!s.histogram) {
+    if (!s.attr || !s.histogram) {
         return liq_failure("count colours", LIQ_OUT_OF_MEMORY);
     }
     const LiqImage image = liq_image_of(s.attr.get(), picture);
@@ -248,6 +248,9 @@ celkit::Result Quantiser::build()
 celkit::Result Quantiser::map(RgbaPicture& picture, std::vector<std::uint8_t>& indices)
 {
     State& s = *state_;
+    if (!s.attr) {
+        return liq_failure("map the picture onto the palette", LIQ_OUT_OF_MEMORY);
+    }
     settle_alpha(picture);
     LiqImage image = liq_image_of(s.attr.get(), picture);
     if (!image) {

@@ -221,8 +221,8 @@ ConvertResult png_to_sprite(char** args)
         result = write_sprite_file(args[1], sprite);
     }
     if (result.ok()) {
-        std::printf(
-            "Success !! %s (%d x %d) to %s\n", args[0], sprite.xsize, sprite.ysize, args[1]);
+        report_result(args[1], "Success !! %s (%d x %d) to %s\n", args[0], sprite.xsize,
+            sprite.ysize, args[1]);
     }
     return result;
 }
@@ -250,8 +250,8 @@ ConvertResult png_palette_to_palette(const char* pngname, const char* palname)
         result = write_palette_file(palname, pal);
     }
     if (result.ok()) {
-        std::printf(
-            "Success !! the %zu colours of %s to %s\n", picture.palette.size(), pngname, palname);
+        report_result(palname, "Success !! the %zu colours of %s to %s\n", picture.palette.size(),
+            pngname, palname);
     }
     return result;
 }
@@ -275,8 +275,8 @@ ConvertResult editor_palette_to_palette(const char* name, const char* palname)
         result = write_palette_file(palname, pal);
     }
     if (result.ok()) {
-        std::printf("Success !! the %zu colours of %s (%s) to %s\n", palette.colours.size(), name,
-            palette.format, palname);
+        report_result(palname, "Success !! the %zu colours of %s (%s) to %s\n",
+            palette.colours.size(), name, palette.format, palname);
     }
     return result;
 }
@@ -313,7 +313,8 @@ ConvertResult any_palette_to_palette(char** args)
     if (look == PaletteLook::pcx) {
         result = HueGrab(args[0], args[1]);
         if (result.ok()) {
-            std::printf("Success !! the 256 colours of %s (PCX picture) to %s\n", args[0], args[1]);
+            report_result(args[1], "Success !! the 256 colours of %s (PCX picture) to %s\n",
+                args[0], args[1]);
         }
         return result;
     }
@@ -495,7 +496,7 @@ ConvertResult numbered_to_animation(char** args)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %zu frames %s .. %s to %s\n", names.size(),
+        report_result(args[1], "Success !! %zu frames %s .. %s to %s\n", names.size(),
             names.front().name.c_str(), names.back().name.c_str(), args[1]);
     }
     return result;
@@ -636,8 +637,8 @@ ConvertResult sheet_to_animation(char** args, int count)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames, grid.width,
-            grid.height, args[0], args[1]);
+        report_result(args[1], "Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames,
+            grid.width, grid.height, args[0], args[1]);
     }
     return result;
 }
@@ -704,11 +705,20 @@ ConvertResult write_built_palette(const Quantiser& quantiser, const char* palnam
     return write_palette_file(palname, pal);
 }
 
-// Writes the palette of --write-palette, when it is given.
+// Writes the palette of --write-palette, when it is given, and says so: its
+// own result line, "and its palette to" in the usual output, the name in
+// quiet mode.
 ConvertResult write_palette_option(const Quantiser& quantiser)
 {
     const std::string& palname = quantise_options.write_palette;
-    return palname.empty() ? ConvertResult {} : write_built_palette(quantiser, palname.c_str());
+    if (palname.empty()) {
+        return {};
+    }
+    const ConvertResult written = write_built_palette(quantiser, palname.c_str());
+    if (written.ok()) {
+        report_result(palname.c_str(), "Success !! its palette to %s\n", palname.c_str());
+    }
+    return written;
 }
 
 // Adds `picture` (of `name`) to `quantiser` and builds its palette.
@@ -748,11 +758,11 @@ ConvertResult quantised_sprite(char** args)
         result = write_sprite_file(args[1], frame_of(picture, std::move(indices)));
     }
     if (result.ok()) {
-        result = write_palette_option(*quantiser);
+        report_result(args[1], "Success !! %s (%u x %u, %s) to %s\n", args[0], picture.width,
+            picture.height, quantised_text().c_str(), args[1]);
     }
     if (result.ok()) {
-        std::printf("Success !! %s (%u x %u, %s) to %s\n", args[0], picture.width, picture.height,
-            quantised_text().c_str(), args[1]);
+        result = write_palette_option(*quantiser);
     }
     return result;
 }
@@ -830,12 +840,12 @@ ConvertResult quantised_reel(char** args)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        result = write_palette_option(*quantiser);
-    }
-    if (result.ok()) {
-        std::printf("Success !! %zu frames %s .. %s (%s) to %s\n", names.size(),
+        report_result(args[1], "Success !! %zu frames %s .. %s (%s) to %s\n", names.size(),
             names.front().name.c_str(), names.back().name.c_str(), quantised_text().c_str(),
             args[1]);
+    }
+    if (result.ok()) {
+        result = write_palette_option(*quantiser);
     }
     return result;
 }
@@ -891,11 +901,11 @@ ConvertResult quantised_sheet(char** args, int count)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        result = write_palette_option(*quantiser);
+        report_result(args[1], "Success !! %ld frames of %ld x %ld from %s (%s) to %s\n",
+            grid.frames, grid.width, grid.height, args[0], quantised_text().c_str(), args[1]);
     }
     if (result.ok()) {
-        std::printf("Success !! %ld frames of %ld x %ld from %s (%s) to %s\n", grid.frames,
-            grid.width, grid.height, args[0], quantised_text().c_str(), args[1]);
+        result = write_palette_option(*quantiser);
     }
     return result;
 }
@@ -922,7 +932,7 @@ ConvertResult quantised_palette(char** args)
         result = write_built_palette(*quantiser, args[1]);
     }
     if (result.ok()) {
-        std::printf("Success !! the palette %s quantised from %s\n", args[1], args[0]);
+        report_result(args[1], "Success !! the palette %s quantised from %s\n", args[1], args[0]);
     }
     return result;
 }

@@ -276,6 +276,12 @@ TEST_F(Truecolour, ReelAndSheetShareOnePaletteBuiltFromEveryFrame)
     ASSERT_EQ(reel.status, 0) << reel.err;
     EXPECT_NE(reel.out.find("Success !! 3 frames walk_1.png .. walk_3.png"), std::string::npos)
         << reel.out;
+    // Quiet, each file written is one line: the animation, then its palette.
+    ProcessOptions quiet;
+    quiet.environment = {{"CELKIT_QUIET", "1"}};
+    const auto listed = run(
+        "pngcel", {"--quantise", "--write-palette=walk.pal", "reel", "walk_", "walk.ani"}, quiet);
+    EXPECT_EQ(listed.out, "walk.ani\nwalk.pal\n");
     const auto cut = run("pngcel",
         {"--quantise", "--write-palette=sheet.pal", "sheet", "sheet.png", "sheet.ani", "20", "20"});
     ASSERT_EQ(cut.status, 0) << cut.err;

@@ -1016,6 +1016,26 @@ celkit::Result options_fault()
     return {};
 }
 
+// Takes --write-palette=- as standard output, whose console text then goes
+// to standard error; fails when the job's own output (argv[3] after the
+// options, every job's output being its second argument) is standard output
+// too, since one stream cannot hold two files.
+celkit::Result palette_to_standard_output(int argc, char** argv)
+{
+    std::string& palname = quantise_options.write_palette;
+    if (palname != "-") {
+        return {};
+    }
+    palname = "/dev/stdout";
+    if (argc > 3 && (std::strcmp(argv[3], "-") == 0 || output_is_standard_output(argv[3]))) {
+        return celkit::Result::failure(
+            "--write-palette=- and the job's output both go to standard output: name a file "
+            "for one of them");
+    }
+    keep_standard_output_for(palname);
+    return {};
+}
+
 } // namespace
 
 int pngcel_main(int argc, char** argv)
@@ -1032,6 +1052,10 @@ int pngcel_main(int argc, char** argv)
     }
     if (const celkit::Result fits = options_fault(); options > 0 && !fits.ok()) {
         return report_failure(kProgram, argv[options], fits.why());
+    }
+    if (const celkit::Result fits = palette_to_standard_output(argc - options, argv + options);
+        !fits.ok()) {
+        return report_failure(kProgram, "-", fits.why());
     }
     // The job's word takes the options' place.
     argv[options] = argv[0];

@@ -339,6 +339,8 @@ TEST_F(Truecolour, OptionsThatDoNotFitAreRefusedWithNothingWritten)
         {{"--quantise", "--palette=none.pal", "sprite", "a.png", "out.spr"}, "none.pal", ""},
         {{"--quantise", "--palette=short.pal", "palette", "a.png", "out.pal"}, "a.png",
             "the palette job builds a palette"},
+        {{"--quantise", "--write-palette=-", "sprite", "a.png", "-"}, "-",
+            "both go to standard output"},
     };
     for (const Case& c : cases) {
         const auto before = dir.names();
@@ -358,6 +360,13 @@ TEST_F(Truecolour, PaletteJobWritesTheNewPalette)
         = run("pngcel", {"--quantise", "--palette=a.pal", "sprite", "a.png", "a.spr"});
     ASSERT_EQ(mapped.status, 0) << mapped.err;
     expect_exact(p, sprite_pixels("a.spr", 30, 10), get("a.pal"), true, "onto its own palette");
+
+    // The same palette, to standard output, beside the sprite.
+    const auto piped
+        = run("pngcel", {"--quantise", "--write-palette=-", "sprite", "a.png", "b.spr"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), get("a.pal"));
+    EXPECT_EQ(get("b.spr"), get("a.spr"));
 }
 
 TEST_F(Truecolour, TwentyFourBitPcxIsRefusedWithItsPlanesNamed)

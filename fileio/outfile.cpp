@@ -8,9 +8,13 @@
 // /proc); Linux's number for /proc, which never changes.
 #define PROC_SUPER_MAGIC 0x9fa0
 #endif
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -574,13 +578,11 @@ bool take_component(std::string_view& rest, std::string_view& part)
 // the folder's owner, so it is not to be followed or written.
 bool planted_by_another_user(const struct stat& dir, const struct stat& file)
 {
-    if (file.st_uid == ::geteuid()) {
-        return false;
-    }
+    // The folder first: it settles most cases without asking who we are.
     if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) {
         return false;
     }
-    return dir.st_uid != file.st_uid;
+    return dir.st_uid != file.st_uid && file.st_uid != ::geteuid();
 }
 
 bool on_procfs(int dir)
@@ -603,6 +605,23 @@ std::optional<std::string> link_text(int link, const struct stat& st)
 int open_folder(int at, const char* name)
 {
     return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens the folder `path` names in one call of the kernel, which refuses
+// (ELOOP) a symbolic link anywhere on it; -1 with errno set, ENOSYS where
+// the kernel or the run-time has no such call.
+int open_folder_without_links(const char* path)
+{
+#if defined(SYS_openat2) && __has_include(<linux/openat2.h>) && !defined(__EMSCRIPTEN__)
+    open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+#else
+    (void)path;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 } // namespace
@@ -1042,6 +1061,8 @@ private:
     int step_link(int node, const struct stat& st, bool last);
     int step_proc_link(bool last);
     int step_into(int folder, bool last);
+    // The last component by its name alone; kWalkOn when it is a link.
+    int step_last();
     int step_last_file(const struct stat& st);
     // kWalkOn when `st`, found in the folder reached, was not planted there
     // by another user; else EACCES, with the refusal saying it is `what`
@@ -1057,6 +1078,10 @@ private:
     // `folder`, the text before the last component, still names it; false:
     // walk from the start.
     bool enter_remembered(std::string_view folder);
+    // Starts in `folder` when the kernel reaches it in one call with no
+    // link on the way, so no rule of the walk applies before the last
+    // component; false: walk from the start.
+    bool enter_resolved(std::string_view folder);
     // Tells the target that the folder reached is what `folder` names.
     void remember(std::string_view folder);
     // The folder reached, looked at once.
@@ -1133,7 +1158,7 @@ int PathWalk::run(std::string_view path)
     const std::string_view folder = folder_part(path);
     folder_ = folder;
     rest_ = path;
-    if (!folder.empty() && enter_remembered(folder)) {
+    if (!folder.empty() && (enter_remembered(folder) || enter_resolved(folder))) {
         rest_ = path.substr(path.rfind('/'));
     } else if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
         return e;
@@ -1173,6 +1198,23 @@ bool PathWalk::enter_remembered(std::string_view folder)
     return true;
 }
 
+bool PathWalk::enter_resolved(std::string_view folder)
+{
+    char text[PATH_MAX];
+    if (folder.size() >= sizeof text) {
+        return false;
+    }
+    std::memcpy(text, folder.data(), folder.size());
+    text[folder.size()] = '\0';
+    Fd dir(open_folder_without_links(text));
+    if (dir.get() < 0) {
+        return false; // a link on the way, or no such call: the walk decides
+    }
+    dir_ = std::move(dir);
+    dir_st_known_ = false;
+    return true;
+}
+
 void PathWalk::remember(std::string_view folder)
 {
     target_.folder = folder;
@@ -1208,6 +1250,11 @@ int PathWalk::step(std::string_view part, bool last)
     }
     std::memcpy(name_, part.data(), part.size());
     name_[part.size()] = '\0';
+    if (last) {
+        if (const int e = step_last(); e != kWalkOn) {
+            return e;
+        }
+    }
     const Fd node(::openat(dir_.get(), name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (node.get() < 0) {
         return errno == ENOENT && last ? found(Kind::missing, nullptr) : errno;
@@ -1224,6 +1271,23 @@ int PathWalk::step(std::string_view part, bool last)
     }
     if (!last) {
         return ENOTDIR;
+    }
+    return step_last_file(st);
+}
+
+int PathWalk::step_last()
+{
+    // What is not a link needs no descriptor of its own: it is looked at
+    // and its name used in the folder reached.
+    struct stat st; // filled by fstatat
+    if (::fstatat(dir_.get(), name_, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? found(Kind::missing, nullptr) : errno;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return kWalkOn; // read from a descriptor of its own, as on the way
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return EISDIR;
     }
     return step_last_file(st);
 }

@@ -301,6 +301,7 @@ struct Watched {
     char name[kNameBytes] = {};
 };
 constexpr std::size_t kGuardSlots = 256; // temporaries one writer has at once
+constexpr std::size_t kNotesPerWake = 16; // notes left waiting for the guard at most
 Watched g_watched[kGuardSlots];
 
 void forget_watched(Watched& w)
@@ -312,7 +313,7 @@ void forget_watched(Watched& w)
     w = Watched {};
 }
 
-// Takes in one note with its descriptors; false once the writer is gone.
+// Takes in one waiting note with its descriptors; false when none waits.
 bool take_note(int line)
 {
     GuardNote note;
@@ -325,7 +326,7 @@ bool take_note(int line)
     msg.msg_controllen = sizeof control;
     ssize_t got = 0;
     do {
-        got = ::recvmsg(line, &msg, MSG_CMSG_CLOEXEC);
+        got = ::recvmsg(line, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         return false;
@@ -359,15 +360,33 @@ bool take_note(int line)
     return true; // never full: the writer sends no more than there are slots
 }
 
-// The guard process: takes notes on `line` until the writer dies (the end
-// of the stream), then removes each temporary name still watched.  Apart
-// from the writer's terminal and process group (setsid) and deaf to every
-// signal but SIGKILL, so what ends the writer's group does not end it first.
-[[noreturn]] void run_guard(int line)
+// Blocks until the writer asks for its notes to be taken in (a byte on
+// `wake`) or is gone (the end of `wake`): true while it lives.
+bool wait_for_writer(int wake)
+{
+    char bytes[64];
+    ssize_t got = 0;
+    do {
+        got = ::read(wake, bytes, sizeof bytes);
+    } while (got < 0 && errno == EINTR);
+    return got > 0;
+}
+
+// The guard process: takes in the notes waiting on `line` each time the
+// writer asks on `wake` and once it is gone (the end of `wake`), then
+// removes each temporary name still watched.  Notes wait unread meanwhile,
+// so telling the guard of a name wakes no process.  Apart from the writer's
+// terminal and process group (setsid) and deaf to every signal but SIGKILL,
+// so what ends the writer's group does not end it first.
+[[noreturn]] void run_guard(int line, int wake)
 {
     ::setsid();
-    close_all_but({line, -1, -1});
-    while (take_note(line)) { }
+    close_all_but({line, wake, -1});
+    bool writer_lives = true;
+    while (writer_lives) {
+        writer_lives = wait_for_writer(wake);
+        while (take_note(line)) { }
+    }
     for (Watched& w : g_watched) {
         if (w.dir >= 0) {
             remove_left_temporary(w.dir, w.name, w.file);
@@ -381,6 +400,8 @@ bool take_note(int line)
 struct GuardLink {
     std::mutex mutex;
     int line = -1; // our end of the guard's socket; -1: no guard (yet)
+    int wake = -1; // the pipe that wakes the guard; its end tells it we are gone
+    std::size_t unread = 0; // notes sent since the guard was last woken
     std::uint32_t next_id = 1;
     std::size_t watched = 0; // notes sent and not yet done
     // A name renamed into place whose "done" goes with the next note: the
@@ -411,12 +432,21 @@ void after_fork_parent()
 void after_fork_child();
 
 // Starts the guard: a grandchild, so that whoever reaps orphans (init or a
-// subreaper) waits for it and the writer never does.  The line, or -1.
-int start_guard_process()
+// subreaper) waits for it and the writer never does.  Sets g_guard's line
+// and wake; false when there is no guard.
+bool start_guard_process()
 {
     int line[2] = {-1, -1};
+    int wake[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) {
-        return -1;
+        return false;
+    }
+    // A socket rather than a pipe: waking a guard that is gone is an error,
+    // not a SIGPIPE.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wake) != 0) {
+        ::close(line[0]);
+        ::close(line[1]);
+        return false;
     }
     // Every signal blocked across the forks: the guard starts deaf to them,
     // and none of this process's handlers ever runs in it.
@@ -430,18 +460,36 @@ int start_guard_process()
     if (pid == 0) {
         t_starting_guard = true;
         if (::fork() == 0) {
-            run_guard(line[1]);
+            run_guard(line[1], wake[1]);
         }
         ::_exit(0);
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(line[1]);
+    ::close(wake[1]);
     if (pid < 0) {
         ::close(line[0]);
-        return -1;
+        ::close(wake[0]);
+        return false;
     }
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
-    return line[0];
+    g_guard.line = line[0];
+    g_guard.wake = wake[0];
+    g_guard.unread = 0;
+    return true;
+}
+
+// Counts a note sent, and has the guard take the waiting notes in once
+// kNotesPerWake wait (the socket holds only so many, and only so many
+// descriptors may be in flight).
+void count_note()
+{
+    if (++g_guard.unread < kNotesPerWake) {
+        return;
+    }
+    g_guard.unread = 0;
+    const char byte = 1;
+    while (::send(g_guard.wake, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) { }
 }
 
 bool send_note(
@@ -480,11 +528,8 @@ std::uint32_t guard_watch(int dir, const char* name, int file)
     if (g_guard.watched - (g_guard.done_later != 0 ? 1 : 0) >= kGuardSlots) {
         return 0;
     }
-    if (g_guard.line < 0) {
-        g_guard.line = start_guard_process();
-        if (g_guard.line < 0) {
-            return 0;
-        }
+    if (g_guard.line < 0 && !start_guard_process()) {
+        return 0;
     }
     GuardNote note;
     note.done = g_guard.done_later;
@@ -498,6 +543,7 @@ std::uint32_t guard_watch(int dir, const char* name, int file)
     if (!send_note(g_guard.line, note, kGuardNoteHead + length + 1, fds, file >= 0 ? 2 : 1)) {
         return 0;
     }
+    count_note();
     if (note.done != 0) {
         g_guard.done_later = 0;
         --g_guard.watched;
@@ -513,7 +559,9 @@ void after_fork_child()
     }
     if (g_guard.line >= 0) {
         ::close(g_guard.line);
+        ::close(g_guard.wake);
         g_guard.line = -1;
+        g_guard.wake = -1;
     }
     g_guard.watched = 0;
     g_guard.done_later = 0;
@@ -545,7 +593,9 @@ void guard_done(std::uint32_t id, bool later)
     }
     note.id = id;
     note.op = GuardOp::done;
-    send_note(g_guard.line, note, kGuardNoteHead, nullptr, 0);
+    if (send_note(g_guard.line, note, kGuardNoteHead, nullptr, 0)) {
+        count_note();
+    }
     --g_guard.watched;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -304,6 +305,46 @@ TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(read_bytes(dir / "out"), (Bytes {'o', 'l', 'd'}));
     OutFile::use_named_temporaries(false);
+}
+
+// A writer that has replaced many outputs (each told to its guard) and is
+// then killed outright still has its last temporary removed: the guard
+// keeps taking in what it is told while the writer runs.
+TEST(OutFile, GuardKeepsUpWithALongRunOfOutputs)
+{
+    TempDir dir;
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (int i = 0; i < 2000; ++i) {
+            if (!write_and_commit(dir / "f", {static_cast<std::uint8_t>(i)})) {
+                ::_exit(3);
+            }
+        }
+        OutFile::use_named_temporaries(true);
+        OutFile out;
+        if (out.open((dir / "last").string()) && dir.names().size() == 2) {
+            ::raise(SIGKILL);
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the writer is stuck";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    while (::waitpid(-1, nullptr, 0) > 0) { }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"f"}));
+    EXPECT_EQ(read_bytes(dir / "f"), (Bytes {static_cast<std::uint8_t>(1999 & 0xFF)}));
 }
 
 constexpr uid_t kNobody = 65534;

@@ -887,15 +887,24 @@ int OutFile::fill_temporary(TempFill how, const char* name)
         fd_ = ::openat(dir_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         return fd_ >= 0 ? 0 : errno;
     }
-    // The file with no name, through its /proc link; where there is no
-    // /proc, through the descriptor itself.
+    // The file with no name, through the descriptor itself where the
+    // process may (CAP_DAC_READ_SEARCH), else through its /proc link.
+    static std::atomic<bool> empty_path_refused {false};
+    if (!empty_path_refused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd_, "", dir_fd_, name, AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno == EEXIST) {
+            return errno;
+        }
+    }
     char proc_name[32] = "/proc/self/fd/";
     *std::to_chars(proc_name + 14, proc_name + sizeof proc_name - 1, fd_).ptr = '\0';
-    int r = ::linkat(AT_FDCWD, proc_name, dir_fd_, name, AT_SYMLINK_FOLLOW);
-    if (r != 0 && errno == ENOENT) {
-        r = ::linkat(fd_, "", dir_fd_, name, AT_EMPTY_PATH);
+    if (::linkat(AT_FDCWD, proc_name, dir_fd_, name, AT_SYMLINK_FOLLOW) != 0) {
+        return errno;
     }
-    return r == 0 ? 0 : errno;
+    empty_path_refused.store(true, std::memory_order_relaxed); // the /proc link serves
+    return 0;
 }
 
 bool OutFile::claim_temporary(TempFill how)

@@ -167,6 +167,24 @@ void unregister_temporary(int slot)
     }
 }
 
+// ---- the process's number, asked once a process --------------------------
+
+std::atomic<pid_t> g_own_pid {0}; // 0: not asked yet, or forked since
+
+// This process's number; asked of the kernel again after a fork.
+pid_t own_pid()
+{
+    static std::once_flag forget_on_fork;
+    std::call_once(
+        forget_on_fork, [] { ::pthread_atfork(nullptr, nullptr, [] { g_own_pid.store(0); }); });
+    pid_t pid = g_own_pid.load();
+    if (pid == 0) {
+        pid = ::getpid();
+        g_own_pid.store(pid);
+    }
+    return pid;
+}
+
 // ---- descriptors and standard output -------------------------------------
 
 int g_stdout_data_fd = STDOUT_FILENO; // where descriptor 1's file is now
@@ -917,7 +935,7 @@ bool OutFile::claim_temporary(TempFill how)
     std::memcpy(name + 1, name_.data(), base);
     char* const stem_end = name + 1 + base;
     *stem_end = '.';
-    char* const serial_at = std::to_chars(stem_end + 1, stem_end + 12, ::getpid()).ptr;
+    char* const serial_at = std::to_chars(stem_end + 1, stem_end + 12, own_pid()).ptr;
     *serial_at = '.';
     static_assert(kMaxTempBase + 2 + 11 + 11 + 5 <= kTempNameBytes);
     for (int attempt = 0; attempt < 100; ++attempt) {

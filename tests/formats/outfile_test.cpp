@@ -347,6 +347,33 @@ TEST(OutFile, GuardKeepsUpWithALongRunOfOutputs)
     EXPECT_EQ(read_bytes(dir / "f"), (Bytes {static_cast<std::uint8_t>(1999 & 0xFF)}));
 }
 
+// A temporary's name carries the number of the process that made it, in a
+// process forked after its parent wrote too.
+TEST(OutFile, TemporaryNamesCarryTheirOwnProcessNumberAfterAFork)
+{
+    TempDir dir;
+    OutFile::use_named_temporaries(true);
+    ASSERT_TRUE(write_and_commit(dir / "out", {1}));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        OutFile out;
+        const std::string own = "." + std::to_string(::getpid()) + ".";
+        bool carried = false;
+        if (out.open((dir / "out").string())) {
+            for (const std::string& name : dir.names()) {
+                carried = carried || (name != "out" && name.find(own) != std::string::npos);
+            }
+        }
+        ::_exit(carried ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    OutFile::use_named_temporaries(false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"out"}));
+}
+
 constexpr uid_t kNobody = 65534;
 
 TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup)

@@ -357,14 +357,16 @@ TEST(OutFile, TemporaryNamesCarryTheirOwnProcessNumberAfterAFork)
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        OutFile out;
         const std::string own = "." + std::to_string(::getpid()) + ".";
         bool carried = false;
-        if (out.open((dir / "out").string())) {
-            for (const std::string& name : dir.names()) {
-                carried = carried || (name != "out" && name.find(own) != std::string::npos);
+        {
+            OutFile out;
+            if (out.open((dir / "out").string())) {
+                for (const std::string& name : dir.names()) {
+                    carried = carried || (name != "out" && name.find(own) != std::string::npos);
+                }
             }
-        }
+        } // the temporary removed here, not later by the guard
         ::_exit(carried ? 0 : 1);
     }
     int status = 0;

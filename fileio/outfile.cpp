@@ -11,7 +11,6 @@
 #if __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
 #endif
-#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -452,43 +451,25 @@ void after_fork_child();
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__SANITIZE_ADDRESS__)               \
     && !defined(__SANITIZE_THREAD__)
-#define CELKIT_GUARD_BY_SHARED_CHILD 1
+#define CELKIT_GUARD_BY_ONE_CHILD 1
 #endif
 
-#if defined(CELKIT_GUARD_BY_SHARED_CHILD)
-// The child that starts the guard shares this process's memory (on a stack
-// of its own) while the writer waits for it to end, so only the guard gets
-// a copy of that memory, not the child too.  It ends with no signal, so no
-// plain wait() of the program's sees it.
-alignas(64) unsigned char g_starter_stack[16 * 1024];
-int g_starter_ends[2] = {-1, -1}; // the guard's ends of its line and wake
-
-// The starter: forks the guard with the raw call, which copies the memory
-// as it is (no fork handler runs, and nothing of this process's C library
-// state is touched), and ends.
-[[gnu::no_sanitize_address]] int run_starter(void*)
-{
-    if (::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr) == 0) {
-        run_guard(g_starter_ends[0], g_starter_ends[1]);
-    }
-    return 0;
-}
-
+#if defined(CELKIT_GUARD_BY_ONE_CHILD)
+// One child, made with the raw call: no fork handler runs and nothing of
+// this process's C library state is touched.  It ends with no signal, so no
+// plain wait() of the program's sees it, and once the writer is gone,
+// whoever reaps orphans (init or a subreaper) waits for it.
 bool spawn_guard(int line, int wake)
 {
-    g_starter_ends[0] = line;
-    g_starter_ends[1] = wake;
-    const pid_t starter = ::clone(
-        run_starter, g_starter_stack + sizeof g_starter_stack, CLONE_VM | CLONE_VFORK, nullptr);
-    if (starter < 0) {
-        return false;
+    const long pid = ::syscall(SYS_clone, 0L, nullptr, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        run_guard(line, wake);
     }
-    // Gone before this returns, so the guard is already an orphan.
-    while (::waitpid(starter, nullptr, static_cast<int>(__WCLONE)) < 0 && errno == EINTR) { }
-    return true;
+    return pid > 0;
 }
 #else
-// Forks twice (a sanitizer's run-time must see every process start).
+// Forks twice, so the guard is an orphan at once (a sanitizer's run-time
+// must see every process start).
 bool spawn_guard(int line, int wake)
 {
     t_starting_guard = true;
@@ -509,8 +490,7 @@ bool spawn_guard(int line, int wake)
 }
 #endif
 
-// Starts the guard: a grandchild, so that whoever reaps orphans (init or a
-// subreaper) waits for it and the writer never does.  Sets g_guard's line
+// Starts the guard, which the writer never waits for.  Sets g_guard's line
 // and wake; false when there is no guard.
 bool start_guard_process()
 {

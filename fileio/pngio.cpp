@@ -255,13 +255,10 @@ bool write_end_with(const PngHandle& handle)
     return true;
 }
 
-bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_type)
+// Reads every chunk before the pixels; only from inside a function that has
+// set libpng's jump.
+void read_info_with(png_structp png, png_infop info)
 {
-    png_structp png = handle.png();
-    png_infop info = handle.info();
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        return false;
-    }
     png_set_read_fn(png, png_get_error_ptr(png), read_png_bytes);
     // The sizes are tested against the caller's limit below; libpng's own
     // limit would refuse a sheet wider than a million pixels with less say.
@@ -270,6 +267,16 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     // ancillary one (text, time, gamma) with a bad sum without a word.
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
     png_read_info(png, info);
+}
+
+bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_type)
+{
+    png_structp png = handle.png();
+    png_infop info = handle.info();
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    read_info_with(png, info);
     colour_type = png_get_color_type(png, info);
     picture.width = png_get_image_width(png, info);
     picture.height = png_get_image_height(png, info);
@@ -283,7 +290,10 @@ bool read_header_with(const PngHandle& handle, PngPicture& picture, int& colour_
     }
     png_bytep alpha = nullptr;
     int alpha_count = 0;
-    if (png_get_tRNS(png, info, &alpha, &alpha_count, nullptr) != 0) {
+    // Only a palette picture's tRNS holds alphas: a truecolour or greyscale
+    // one names a colour, and libpng gives no alphas for it.
+    if (colour_type == PNG_COLOR_TYPE_PALETTE
+        && png_get_tRNS(png, info, &alpha, &alpha_count, nullptr) != 0 && alpha != nullptr) {
         for (int i = 0; i < alpha_count && picture.transparent_index < 0; ++i) {
             if (alpha[i] == 0) {
                 picture.transparent_index = i;
@@ -334,6 +344,21 @@ bool read_end_with(const PngHandle& handle)
     return true;
 }
 
+// Why a picture of `width` x `height` is past `limit`; a success when it is
+// not.
+celkit::Result limit_fault(std::uint32_t width, std::uint32_t height, PngLimit limit)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    if (pixels <= limit.max_pixels) {
+        return {};
+    }
+    char text[200] = {};
+    std::snprintf(text, sizeof text, "%u x %u is %llu pixels, more than %llu (%s)", width, height,
+        static_cast<unsigned long long>(pixels), static_cast<unsigned long long>(limit.max_pixels),
+        limit.what);
+    return celkit::Result::failure(text);
+}
+
 // Why a decoded header cannot be unpacked; a success when it can.
 celkit::Result header_fault(const PngPicture& picture, int colour_type, PngLimit limit)
 {
@@ -341,18 +366,36 @@ celkit::Result header_fault(const PngPicture& picture, int colour_type, PngLimit
     if (const char* kind = not_indexed(colour_type)) {
         std::snprintf(text, sizeof text,
             "a %s PNG (colour type %d, %d bits a sample), not indexed: only palette pictures are "
-            "read, never reduced to a palette",
+            "read, unless pngcel --quantise reduces it to a palette",
             kind, colour_type, picture.bit_depth);
         return celkit::Result::failure(text);
     }
-    const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
-    if (pixels > limit.max_pixels) {
-        std::snprintf(text, sizeof text, "%u x %u is %llu pixels, more than %llu (%s)",
-            picture.width, picture.height, static_cast<unsigned long long>(pixels),
-            static_cast<unsigned long long>(limit.max_pixels), limit.what);
-        return celkit::Result::failure(text);
+    return limit_fault(picture.width, picture.height, limit);
+}
+
+// Why `input` is not a PNG, from its first bytes; a success when it starts
+// with the PNG signature.
+celkit::Result signature_fault(WindowedInput& input, std::string& error)
+{
+    std::uint8_t signature[kSignatureBytes] = {};
+    const long got = input.read_at(signature, sizeof signature, 0, error);
+    if (got < 0) {
+        return celkit::Result::failure(error);
+    }
+    if (got < static_cast<long>(kSignatureBytes)
+        || png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
+        return celkit::Result::failure("not a PNG file (no PNG signature)");
     }
     return {};
+}
+
+// Why the last libpng call of a reader failed: the source's words, or
+// libpng's.
+celkit::Result read_failure(const PngContext& context)
+{
+    return celkit::Result::failure(context.io_error.empty()
+            ? std::string("damaged PNG: ") + context.message
+            : context.io_error);
 }
 
 // A buffer of `bytes` bytes, left unwritten, so that only the pages the
@@ -366,6 +409,46 @@ celkit::Result out_of_memory(std::size_t bytes)
 {
     return celkit::Result::failure(
         "cannot decode PNG: out of memory for " + std::to_string(bytes) + " bytes of rows");
+}
+
+// Sets libpng to give every colour type as 8-bit RGBA, and reads the
+// header into `picture`'s size.
+bool read_rgba_header_with(const PngHandle& handle, RgbaPicture& picture, int& passes)
+{
+    png_structp png = handle.png();
+    png_infop info = handle.info();
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    read_info_with(png, info);
+    picture.width = png_get_image_width(png, info);
+    picture.height = png_get_image_height(png, info);
+    png_set_expand(png); // palette to RGB, low-depth grey to 8 bits, tRNS to alpha
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+// Reads every row of the picture, every pass, into `out` (4 x width bytes a
+// row), then the chunks after them.
+bool read_rgba_rows_with(
+    const PngHandle& handle, std::uint8_t* out, const RgbaPicture& picture, int passes)
+{
+    png_structp png = handle.png();
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    const std::size_t row_bytes = std::size_t {4} * picture.width;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t row = 0; row < picture.height; ++row) {
+            png_read_row(png, out + row * row_bytes, nullptr);
+        }
+    }
+    png_read_end(png, nullptr);
+    return true;
 }
 
 } // namespace
@@ -458,12 +541,7 @@ struct IndexedPngReader::State {
     explicit State(PngSource& source) : input(source) { context.input = &input; }
 
     // Why the last libpng call failed: the source's words, or libpng's.
-    celkit::Result failure() const
-    {
-        return celkit::Result::failure(context.io_error.empty()
-                ? std::string("damaged PNG: ") + context.message
-                : context.io_error);
-    }
+    celkit::Result failure() const { return read_failure(context); }
     // Makes `band` hold at least `rows` rows.
     celkit::Result hold_rows(std::uint32_t rows);
     // Reads `rows` more rows into `band`.
@@ -532,14 +610,9 @@ celkit::Result IndexedPngReader::read_header(PngLimit limit, PngPicture& picture
 {
     picture = PngPicture {};
     State& s = *state_;
-    std::uint8_t signature[kSignatureBytes] = {};
-    const long got = s.input.read_at(signature, sizeof signature, 0, s.context.io_error);
-    if (got < 0) {
-        return celkit::Result::failure(s.context.io_error);
-    }
-    if (got < static_cast<long>(kSignatureBytes)
-        || png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
-        return celkit::Result::failure("not a PNG file (no PNG signature)");
+    const celkit::Result signed_png = signature_fault(s.input, s.context.io_error);
+    if (!signed_png.ok()) {
+        return signed_png;
     }
     PlteChunk plte;
     if (!find_plte(s.input, plte, s.context.io_error)) {
@@ -637,4 +710,39 @@ celkit::Result decode_indexed_png(
 {
     MemoryPngSource source(data, size);
     return read_indexed_png(source, limit, picture);
+}
+
+celkit::Result read_rgba_png(PngSource& source, PngLimit limit, RgbaPicture& picture)
+{
+    picture = RgbaPicture {};
+    WindowedInput input(source);
+    PngContext context;
+    context.input = &input;
+    const celkit::Result signed_png = signature_fault(input, context.io_error);
+    if (!signed_png.ok()) {
+        return signed_png;
+    }
+    const PngHandle handle(PngHandle::Use::read, context);
+    if (!handle.ok()) {
+        return celkit::Result::failure("cannot decode PNG: out of memory");
+    }
+    int passes = 1;
+    if (!read_rgba_header_with(handle, picture, passes)) {
+        return read_failure(context);
+    }
+    const celkit::Result fits = limit_fault(picture.width, picture.height, limit);
+    if (!fits.ok()) {
+        return fits;
+    }
+    const std::size_t bytes = std::size_t {4} * picture.width * picture.height;
+    try {
+        picture.pixels.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory(bytes);
+    }
+    if (!read_rgba_rows_with(handle, picture.pixels.data(), picture, passes)) {
+        picture.pixels.clear();
+        return read_failure(context);
+    }
+    return {};
 }

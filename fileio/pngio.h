@@ -132,6 +132,20 @@ private:
 // the picture was refused.
 celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture);
 
+// A picture of any PNG colour type as 8-bit red, green, blue and alpha.
+struct RgbaPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels; // 4 bytes a pixel, row after row
+};
+
+// Reads the whole PNG in `source` of any colour type and depth (palette,
+// greyscale or truecolour, with or without alpha or tRNS; 16-bit samples
+// cut to 8) into `picture` as RGBA, alpha 255 where the file has none.
+// Refuses more than `limit` pixels before any row is held, and a file that
+// is not a PNG or is damaged, saying why.
+celkit::Result read_rgba_png(PngSource& source, PngLimit limit, RgbaPicture& picture);
+
 // read_indexed_png on the `size` bytes at `data`.
 celkit::Result decode_indexed_png(
     const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture);

@@ -10,21 +10,22 @@ set -euo pipefail
 
 # Building and running: a C++20 compiler, CMake, pkg-config, SDL2 for the
 # window, libpng for the runner's screenshots, go-md2man for the manual pages;
-# libpng, zlib and giflib (their static archives too) for celpng and pngcel.
+# libpng, zlib and giflib (their static archives too) for celpng and pngcel,
+# libimagequant for pngcel --quantise.
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libpng-dev
-  zlib1g-dev libgif-dev
+  zlib1g-dev libgif-dev libimagequant-dev
   go-md2man
 )
 # Testing and measuring: GoogleTest and Google Benchmark, a virtual X server
 # and key events, independent image encoders, the formatter CI checks with,
 # clang with its fuzzing run-time, valgrind for the instruction counts of
 # bench/converters.sh, strace for the converters' system-call counts,
-# gifsicle as the yardstick of bench/gif.sh.
+# gifsicle and pngquant as the yardsticks of bench/gif.sh and bench/quantise.sh.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time valgrind strace gifsicle
+  xvfb xdotool x11-utils x11-apps imagemagick netpbm python3 python3-pil hyperfine time valgrind strace gifsicle pngquant
   clang-format
   clang libclang-rt-dev # the fuzzing targets (scripts/fuzz.sh)
 )

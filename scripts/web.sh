@@ -6,7 +6,7 @@
 #   scripts/web.sh [serve] [PORT]   build, then serve (default port 8640)
 #   scripts/web.sh build            build only
 #
-# The codecs (zlib, libpng, giflib) are compiled from Debian's source
+# The codecs (zlib, libpng, giflib) and libimagequant are compiled from Debian's source
 # packages, fetched once into build-web/sources/ with a source list of the
 # script's own (the machine's apt configuration is not changed).
 set -euo pipefail
@@ -21,7 +21,8 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 fetch_sources() {
   if compgen -G "$sources/zlib-*/zlib.h" >/dev/null && compgen -G "$sources/libpng1.6-*/png.h" >/dev/null \
-    && compgen -G "$sources/giflib-*/gif_lib.h" >/dev/null; then
+    && compgen -G "$sources/giflib-*/gif_lib.h" >/dev/null \
+    && compgen -G "$sources/libimagequant-*/libimagequant.h" >/dev/null; then
     return
   fi
   local apt="$out/apt"
@@ -36,9 +37,9 @@ fetch_sources() {
   fi
   local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -qq)
-  echo "== fetching the codecs' sources (zlib, libpng1.6, giflib)"
+  echo "== fetching the codecs' sources (zlib, libpng1.6, giflib, libimagequant)"
   apt-get "${options[@]}" update
-  (cd "$sources" && apt-get "${options[@]}" source zlib libpng1.6 giflib >/dev/null 2>"$apt/source.log") || {
+  (cd "$sources" && apt-get "${options[@]}" source zlib libpng1.6 giflib libimagequant >/dev/null 2>"$apt/source.log") || {
     cat "$apt/source.log" >&2
     exit 1
   }

@@ -125,7 +125,7 @@ celkit::Result cutout_fault(const PcxReport& report)
         std::snprintf(text, sizeof text,
             "data decodes to %u pixels, fewer than the %u of its %d x %d size", report.pixel_bytes,
             pixels, width, height);
-        return celkit::Result::failure(text);
+        return celkit::Result::failure(with_depth(report, text));
     }
     return {};
 }

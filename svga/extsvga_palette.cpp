@@ -30,9 +30,7 @@ void SetPal(const char* filename)
         warn_about(filename, warning);
     }
     if (got < kPaletteBytes) {
-        warn_about(filename,
-            "only " + std::to_string(got)
-                + " bytes, where a palette file has 768: the colours it lacks are loaded as 0");
+        warn_about(filename, short_palette_warning(got));
     }
     SetDAC(pal);
 }

@@ -304,7 +304,7 @@ std::string refusal_text(const PcxReport& report)
     case PcxStatus::too_short:
         std::snprintf(text, sizeof text, "too short for a PCX file: %llu bytes, needs more than %u",
             static_cast<unsigned long long>(report.file_bytes), kPcxOverheadBytes);
-        return text;
+        return with_depth(report, text);
     case PcxStatus::no_memory:
         return "not enough memory to read its data area";
     case PcxStatus::read_failed:
@@ -319,6 +319,23 @@ std::string refusal_text(const PcxReport& report)
 }
 
 } // namespace
+
+std::string with_depth(const PcxReport& report, const std::string& why)
+{
+    // Byte 65 (the planes) is the last of the header's fields read here.
+    constexpr std::uint32_t kDepthBytes = 66;
+    if (report.header_bytes < kDepthBytes || (report.bits_per_pixel == 8 && report.planes == 1)) {
+        return why;
+    }
+    const unsigned planes = report.planes;
+    const unsigned bits = report.bits_per_pixel;
+    char text[120] = {};
+    std::snprintf(text, sizeof text,
+        "%u plane%s of %u bit%s (%u-bit colour), not one plane of 8 bits: only 256-colour PCX "
+        "files are read (",
+        planes, planes == 1 ? "" : "s", bits, bits == 1 ? "" : "s", planes * bits);
+    return text + why + ")";
+}
 
 celkit::Result describe(const PcxReport& report)
 {

@@ -4,10 +4,10 @@
 // Both entry points read the file the same way: the 128-byte header (only the
 // first byte and the four edges decide anything; the depth, the planes, the
 // row length and the marker byte before the palette are only reported, for
-// warnings), the run-length coded data area from offset 128 up to the last
-// 769 bytes, and the palette in the last 768 bytes.  The decoder knows no rows: the data area is
-// expanded byte after byte into the caller's 65535-byte buffer, pad bytes included, and cut at the
-// buffer's end.
+// warnings and the words of a refusal), the run-length coded data area from offset 128 up to the
+// last 769 bytes, and the palette in the last 768 bytes.  The decoder knows no rows: the data area
+// is expanded byte after byte into the caller's 65535-byte buffer, pad bytes included, and cut at
+// the buffer's end.
 #pragma once
 
 #include <cstddef>
@@ -87,6 +87,13 @@ int16_t PcxPalette(const char* pcxname, uchar* palette, PcxReport* report = null
 // the value found ("not a PCX file: first byte is 0x41, not 0x0A"); a
 // success when it decoded.
 celkit::Result describe(const PcxReport& report);
+
+// `why` a file was refused, led by what its header says of its depth when
+// that is not one plane of 8 bits ("3 planes of 8 bits (24-bit colour), not
+// one plane of 8 bits: only 256-colour PCX files are read (...)"), so that a
+// truecolour picture is not refused for its length or pixel count alone.
+// `why` unchanged for a 256-colour header, or one too short to say.
+std::string with_depth(const PcxReport& report, const std::string& why);
 
 // Expands run-length coded `data` (`data_bytes` long) into `out`, writing at
 // most `out_bytes` bytes; returns how many were written.  A run byte that is

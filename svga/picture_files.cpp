@@ -144,6 +144,12 @@ std::string palette_file_warning(
     return {};
 }
 
+std::string short_palette_warning(std::size_t got)
+{
+    return "only " + std::to_string(got)
+        + " bytes, where a palette file has 768: the colours it lacks are loaded as 0";
+}
+
 bool looks_like_animation(const InFile& file, long long file_bytes, int& frames)
 {
     int16_t count = 0;

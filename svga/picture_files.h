@@ -105,6 +105,10 @@ PaletteFileLook classify_palette_file(
 std::string palette_file_warning(
     const PaletteFileLook& look, const std::string& palname, long long file_bytes);
 
+// The warning of the palette loader (SetPal) for a palette file of only
+// `got` bytes (fewer than 768): the colours it lacks are loaded as 0.
+std::string short_palette_warning(std::size_t got);
+
 // Whether the file `file` of `file_bytes` bytes reads as an animation file
 // rather than a sprite file: a frame count from 1 to 32767, then as many
 // records whose sizes (none negative) fill the file to its last byte, where

@@ -18,6 +18,7 @@
 #include "svga/pcx2mem.h"
 #include "svga/picture_files.h"
 #include "tools/common_console.h"
+#include "tools/palette_formats.h"
 #include "tools/picture_exchange.h"
 
 namespace {
@@ -25,12 +26,14 @@ namespace {
 constexpr const char* kProgram = "celinfo";
 constexpr PngLimit kPngLimit = {kSheetMaxPixels, "the largest sheet taken"};
 constexpr std::size_t kPngSignatureBytes = 8;
+// Enough of a file's start for every signature looked for ("GIMP Palette").
+constexpr std::size_t kHeadBytes = 16;
 constexpr uchar kPngSignature[kPngSignatureBytes] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uchar kPcxSignature = 0x0A;
 // The most pixels of a PCX picture held for its colour count.
 constexpr std::size_t kMostPictureBytes = std::size_t {1} << 24;
 
-enum class Kind { unknown, palette, sprite, animation, pcx, png };
+enum class Kind { unknown, palette, editor_palette, sprite, animation, pcx, png };
 
 // What celinfo found in one file: its one-line summary, the lines -v adds,
 // and the warnings the programs would give.
@@ -76,8 +79,11 @@ Kind kind_of_name(const std::string& name)
     std::string ext = name.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),
         [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    if (ext == "pal") {
+    if (ext == "pal" || ext == "act") {
         return Kind::palette;
+    }
+    if (ext == "gpl") {
+        return Kind::editor_palette;
     }
     if (ext == "spr") {
         return Kind::sprite;
@@ -126,19 +132,31 @@ bool fits_animation(const char* name, long long length)
     return end == length;
 }
 
+// Whether the first `got` bytes `head` start a JASC or GIMP palette's text,
+// as the palette file readers tell them.
+bool looks_like_editor_palette(const uchar* head, long got)
+{
+    const PaletteLook look
+        = classify_palette_file(head, got > 0 ? static_cast<std::size_t>(got) : 0, -1).look;
+    return look == PaletteLook::jasc || look == PaletteLook::gimp;
+}
+
 // What `name` is: a signature decides first, then the name's extension,
 // then a layout the file's length fits exactly.
 Kind kind_of_file(const char* name, const InFile& file)
 {
-    uchar head[kPngSignatureBytes] = {};
+    uchar head[kHeadBytes] = {};
     const long got = file.read_at(head, sizeof head, 0);
     const long long length = file.length();
-    if (got == static_cast<long>(kPngSignatureBytes)
+    if (got >= static_cast<long>(kPngSignatureBytes)
         && std::memcmp(head, kPngSignature, kPngSignatureBytes) == 0) {
         return Kind::png;
     }
     if (looks_like_pcx(head, got, length)) {
         return Kind::pcx;
+    }
+    if (looks_like_editor_palette(head, got)) {
+        return Kind::editor_palette;
     }
     if (const Kind named = kind_of_name(name); named != Kind::unknown) {
         return named;
@@ -172,6 +190,39 @@ ConvertResult look_at_palette(const char* name, Finding& found)
         + std::to_string(not_black) + " not black";
     found.details.push_back("entry 0: " + std::to_string(pal[0]) + " " + std::to_string(pal[1])
         + " " + std::to_string(pal[2]) + " (the background and the transparent colour)");
+    return {};
+}
+
+// A JASC or GIMP palette: its colours as pngcel palette reads them, and
+// the warning hueview, celview and reelrun give when it is given as their
+// palette file.
+ConvertResult look_at_editor_palette(const char* name, Finding& found)
+{
+    EditorPalette palette;
+    const ConvertResult read = read_editor_palette(name, palette);
+    if (!read.ok()) {
+        return read;
+    }
+    found.summary = std::string(palette.format) + ", "
+        + IndexSet::plural(static_cast<long>(palette.colours.size()), "colour");
+    if (!palette.colours.empty()) {
+        const Colour8& c = palette.colours[0];
+        found.details.push_back("entry 0: " + std::to_string(c[0]) + " " + std::to_string(c[1])
+            + " " + std::to_string(c[2]) + " in 8 bits");
+    }
+    uchar head[kPaletteBytes] = {};
+    const InFile file(name);
+    const long got = file.read_at(head, sizeof head, 0);
+    const long long length = plain_file_length(file, name);
+    const PaletteFileLook look
+        = classify_palette_file(head, got > 0 ? static_cast<std::size_t>(got) : 0, length);
+    if (const std::string warning = palette_file_warning(look, name, length); !warning.empty()) {
+        found.warnings.push_back(warning);
+    }
+    if (got >= 0 && got < static_cast<long>(kPaletteBytes)) {
+        // What the viewers add, loading it as a palette file.
+        found.warnings.push_back(short_palette_warning(static_cast<std::size_t>(got)));
+    }
     return {};
 }
 
@@ -321,6 +372,13 @@ ConvertResult look_at_png(const char* name, Finding& found)
     if (const std::string warning = transparency_warning(picture); !warning.empty()) {
         found.warnings.push_back(warning);
     }
+    const auto zero_pixels
+        = static_cast<std::uint64_t>(std::count(picture.pixels.begin(), picture.pixels.end(), 0));
+    if (const std::string warning
+        = index0_warning(picture.palette, picture.transparent_index, zero_pixels);
+        !warning.empty()) {
+        found.warnings.push_back(warning);
+    }
     return {};
 }
 
@@ -342,6 +400,9 @@ bool report_file(const char* name, bool verbose)
     switch (kind) {
     case Kind::palette:
         result = look_at_palette(name, found);
+        break;
+    case Kind::editor_palette:
+        result = look_at_editor_palette(name, found);
         break;
     case Kind::sprite:
         result = look_at_sprite(name, found);
@@ -365,15 +426,16 @@ bool report_file(const char* name, bool verbose)
         report_failure(kProgram, result);
         return false;
     }
+    // Before the file's line, as the warnings its readers give while
+    // reading it are.
+    for (const std::string& what : found.warnings) {
+        warn_about(name, what);
+    }
     std::printf("%s: %s\n", name, found.summary.c_str());
     if (verbose) {
         for (const std::string& line : found.details) {
             std::printf("  %s\n", line.c_str());
         }
-    }
-    std::fflush(stdout);
-    for (const std::string& what : found.warnings) {
-        warn_about(name, what);
     }
     return true;
 }

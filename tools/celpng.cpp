@@ -141,8 +141,8 @@ ConvertResult sprite_to_png(char** args, int)
               return ConvertResult {};
           });
     if (written.ok()) {
-        std::printf("Success !! %s (%d x %d) with %s to %s\n", args[0], sprite.xsize, sprite.ysize,
-            args[1], args[2]);
+        report_result(args[2], "Success !! %s (%d x %d) with %s to %s\n", args[0], sprite.xsize,
+            sprite.ysize, args[1], args[2]);
     }
     return written;
 }
@@ -271,7 +271,7 @@ ConvertResult animation_to_sheet(char** args, int count)
     const ConvertResult written = write_png(args[2], header,
         [&sheet](std::uint32_t y, std::uint8_t* row) { return sheet.make_row(y, row); });
     if (written.ok()) {
-        std::printf("Success !! %ld frames of %s in %ld x %ld cells of %d x %d to %s\n",
+        report_result(args[2], "Success !! %ld frames of %s in %ld x %ld cells of %d x %d to %s\n",
             frame_count, args[0], columns, rows, cell_width, cell_height, args[2]);
     }
     return written;
@@ -359,8 +359,8 @@ ConvertResult animation_to_gif(char** args, int)
     gif.delay_cs = static_cast<std::uint16_t>((delay_ms + 5) / 10);
     const ConvertResult written = write_gif(args[2], gif, records);
     if (written.ok()) {
-        std::printf("Success !! %zu frames of %s at %u ms to %s\n", records.sizes().size(), args[0],
-            gif.delay_cs * 10u, args[2]);
+        report_result(args[2], "Success !! %zu frames of %s at %u ms to %s\n",
+            records.sizes().size(), args[0], gif.delay_cs * 10u, args[2]);
     }
     return written;
 }
@@ -387,7 +387,7 @@ ConvertResult palette_to_swatches(char** args, int count)
             return ConvertResult {};
         });
     if (written.ok()) {
-        std::printf("Success !! the 256 colours of %s to %s\n", args[0], args[1]);
+        report_result(args[1], "Success !! the 256 colours of %s to %s\n", args[0], args[1]);
     }
     return written;
 }
@@ -414,8 +414,8 @@ ConvertResult palette_to_text(char** args, bool gimp)
     result = gimp ? write_gimp_palette(args[1], palette_title(args[0]), colours)
                   : write_jasc_palette(args[1], colours);
     if (result.ok()) {
-        std::printf("Success !! the 256 colours of %s to %s (%s palette)\n", args[0], args[1],
-            gimp ? "GIMP" : "JASC");
+        report_result(args[1], "Success !! the 256 colours of %s to %s (%s palette)\n", args[0],
+            args[1], gimp ? "GIMP" : "JASC");
     }
     return result;
 }

@@ -17,6 +17,13 @@ namespace {
 
 constexpr const char* kProgram = "celreel";
 
+void print_usage()
+{
+    std::printf("Usage:celreel <sprfile_Name> <anifile> <frame_Number> \n");
+    std::printf("Example: celreel ship1_ ship.ani 23\n");
+    std::printf("  ==> ship1_0 + ship_1 + ship_2 + .... + 'ship_22' => ship.ani\n");
+}
+
 // How the frames went: the first sprite at fault (a missing one ends the
 // program with the original message), else the output's first failure.
 struct LinkOutcome {
@@ -41,11 +48,12 @@ bool frame_usable(const SpriteLoadReport& report, const char* name, LinkOutcome&
     return true;
 }
 
-// Reads the `count` sprites of `prefix` one at a time and appends each
-// record to `aniname`, committed when all went well.  A sprite's fault wins
-// over the output's: once the output fails the sprites are still read, so
-// what is told is what the original, which read every sprite first, told.
-LinkOutcome link_sprites(const char* prefix, const char* aniname, int16_t count)
+// Reads the `count` sprites of `prefix` (their numbers of at least `digits`
+// digits) one at a time and appends each record to `aniname`, committed
+// when all went well.  A sprite's fault wins over the output's: once the
+// output fails the sprites are still read, so what is told is what the
+// original, which read every sprite first, told.
+LinkOutcome link_sprites(const char* prefix, int digits, const char* aniname, int16_t count)
 {
     LinkOutcome outcome;
     OutFile out;
@@ -54,7 +62,7 @@ LinkOutcome link_sprites(const char* prefix, const char* aniname, int16_t count)
         outcome.output_fault = {aniname, out.error()};
     }
     Sprite sprite;
-    FrameNames names(prefix, ".spr");
+    FrameNames names(prefix, ".spr", digits);
     for (int16_t i = 0; i < count; ++i) {
         const char* const name = names(i);
         if (!frame_usable(sprite.Load_Checked(name), name, outcome)) {
@@ -76,23 +84,24 @@ LinkOutcome link_sprites(const char* prefix, const char* aniname, int16_t count)
 int celreel_main(int argc, char** argv)
 {
     keep_output_clean(argc, argv, 2);
-    print_banner(BannerLayout::stacked, "CELREEL - sprites to animation linker");
+    print_converter_banner(BannerLayout::stacked, "CELREEL - sprites to animation linker");
     if (argc < 4) {
-        std::printf("Usage:celreel <sprfile_Name> <anifile> <frame_Number> \n");
-        std::printf("Example: celreel ship1_ ship.ani 23\n");
-        std::printf("  ==> ship1_0 + ship_1 + ship_2 + .... + 'ship_22' => ship.ani\n");
-        return 1;
+        return refuse_command_line(kProgram, argc, &print_usage);
     }
-    const std::optional<int16_t> count = frame_count(kProgram, argv[3]);
+    const std::optional<int> digits = frame_digits(kProgram);
+    const std::optional<int16_t> count = digits ? frame_count(kProgram, argv[3]) : std::nullopt;
     if (!count) {
         return 1;
     }
     const int16_t frames = *count; // never negative: frame_count refuses that
-    std::printf("Making Ani File ... \n");
-    const LinkOutcome outcome = link_sprites(argv[1], argv[2], frames);
+    print_progress("Making Ani File ... \n");
+    const LinkOutcome outcome = link_sprites(argv[1], *digits, argv[2], frames);
     if (outcome.sprite_missing) {
         // The output was given up above, so nothing is left behind.
         report_failure(kProgram, outcome.sprite_fault);
+        if (quiet_mode()) {
+            return 1; // the failure line is the whole of what is said
+        }
         Error("Can Not Found Sprite File");
     }
     if (!outcome.sprite_fault.ok()) {
@@ -102,7 +111,7 @@ int celreel_main(int argc, char** argv)
         return report_failure(kProgram, outcome.output_fault);
     }
     const std::string destination = std::string(argv[1]) + "??.spr";
-    std::printf(
-        "Completed !! %s is made from %d numbers of %s", argv[2], frames, destination.c_str());
+    report_result(argv[2], "Completed !! %s is made from %d numbers of %s", argv[2], frames,
+        destination.c_str());
     return 0;
 }

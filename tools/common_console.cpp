@@ -1,8 +1,12 @@
 #include "tools/common_console.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "fileio/outfile.h"
 #include "svga/extsvga_image.h"
@@ -62,6 +66,76 @@ void print_banner(BannerLayout layout, const char* title)
         put("\n\n");
         break;
     }
+}
+
+namespace {
+
+// Reads CELKIT_QUIET: "1" asks for quiet mode; unset, "" or "0" do not;
+// anything else is warned of and not taken.
+bool read_quiet_variable()
+{
+    const char* const text = std::getenv(kQuietVariable);
+    const std::string_view value = text == nullptr ? std::string_view() : text;
+    if (value.empty() || value == "0") {
+        return false;
+    }
+    if (value == "1") {
+        return true;
+    }
+    std::fprintf(stderr, "celkit: warning: %s='%.*s' is not 0 or 1: the usual output is given\n",
+        kQuietVariable, static_cast<int>(std::min<std::size_t>(value.size(), 40)), value.data());
+    return false;
+}
+
+} // namespace
+
+bool quiet_mode()
+{
+    static const bool quiet = read_quiet_variable();
+    return quiet;
+}
+
+void print_converter_banner(BannerLayout layout, const char* title)
+{
+    if (!quiet_mode()) {
+        print_banner(layout, title);
+    }
+}
+
+void print_progress(const char* text)
+{
+    if (!quiet_mode()) {
+        std::fputs(text, stdout);
+    }
+}
+
+void report_result(const char* output, const char* format, ...)
+{
+    if (quiet_mode()) {
+        // Data sent to standard output is the result itself: a name on
+        // standard error would read as a failure.
+        if (!output_is_standard_output(output)) {
+            std::printf("%s\n", output);
+        }
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+int refuse_command_line(const char* program, int argc, void (*usage)())
+{
+    if (!quiet_mode()) {
+        usage();
+        return 1;
+    }
+    const int given = argc - 1;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %d argument%s not a command line it takes: see %s --help\n", program,
+        given, given == 1 ? " is" : "s are", program);
+    return 1;
 }
 
 int report_failure(const char* program, const std::string& file, const std::string& what)
@@ -130,9 +204,25 @@ std::optional<std::int16_t> frame_count(const char* program, const char* text)
     return arg.count;
 }
 
-FrameNames::FrameNames(const char* prefix, const char* extension)
-    : prefix_bytes_(std::strlen(prefix)), extension_bytes_(std::strlen(extension) + 1),
-      extension_(extension)
+std::optional<int> frame_digits(const char* program)
+{
+    const char* const text = std::getenv(kFrameDigitsVariable);
+    if (text == nullptr || *text == '\0') {
+        return 1;
+    }
+    long digits = 0;
+    if (!parse_number(text, 1, kMostFrameDigits, digits)) {
+        report_failure(program, std::string(kFrameDigitsVariable) + "='" + text + "'",
+            "not a number of digits from 1 to " + std::to_string(kMostFrameDigits));
+        return std::nullopt;
+    }
+    return static_cast<int>(digits);
+}
+
+FrameNames::FrameNames(const char* prefix, const char* extension, int min_digits)
+    : prefix_bytes_(std::strlen(prefix)),
+      min_digits_(static_cast<std::size_t>(std::clamp(min_digits, 1, kMostFrameDigits))),
+      extension_bytes_(std::strlen(extension) + 1), extension_(extension)
 {
     name_.resize(prefix_bytes_ + kMaxDigits + extension_bytes_);
     std::memcpy(name_.data(), prefix, prefix_bytes_);
@@ -159,7 +249,14 @@ const char* FrameNames::operator()(int index)
         return name_.data();
     }
     char* const digits = name_.data() + prefix_bytes_;
-    char* const digits_end = std::to_chars(digits, digits + kMaxDigits, index).ptr;
+    char* digits_end = std::to_chars(digits, digits + kMaxDigits, index).ptr;
+    const auto written = static_cast<std::size_t>(digits_end - digits);
+    if (index >= 0 && written < min_digits_) {
+        const std::size_t zeros = min_digits_ - written;
+        std::memmove(digits + zeros, digits, written);
+        std::memset(digits, '0', zeros);
+        digits_end += zeros;
+    }
     std::memcpy(digits_end, extension_.c_str(), extension_bytes_);
     digit_bytes_ = static_cast<std::size_t>(digits_end - digits);
     last_index_ = index;

@@ -27,6 +27,40 @@ void keep_output_clean(int argc, char** argv, int output_index);
 // Prints the banner of a program called `title` on standard output.
 void print_banner(BannerLayout layout, const char* title);
 
+// The environment variable that asks the converters to run quiet.
+inline constexpr const char* kQuietVariable = "CELKIT_QUIET";
+
+// Whether the converters run quiet: CELKIT_QUIET=1 in the environment.
+// Quiet, a converter prints no banner, no progress and no usage text, and
+// one line per result: the name of the file it wrote and a line end; its
+// failures and warnings go to standard error as ever.  Unset, empty or 0:
+// the programs' usual output.  Any other value is warned of (once, on
+// standard error) and not taken.  The variable is read once.
+bool quiet_mode();
+
+// The banner of a converter: print_banner, or nothing in quiet mode.
+void print_converter_banner(BannerLayout layout, const char* title);
+
+// A converter's console text that is neither banner nor result (a progress
+// line), printed as it stands; nothing in quiet mode.
+void print_progress(const char* text);
+
+// A converter's result after writing `output`: in quiet mode `output` and a
+// line end (nothing when `output` is standard output's file, whose data is
+// the result); otherwise the program's own result text, `format` with its
+// arguments as printf takes them.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void report_result(const char* output, const char* format, ...);
+
+// A command line that `program` does not take (`argc` counting the
+// program's name): `usage` prints the usage text on standard output, after
+// the banner; in quiet mode one line on standard error instead ("<program>:
+// N arguments are not a command line it takes: see <program> --help").
+// Returns the exit status 1.
+int refuse_command_line(const char* program, int argc, void (*usage)());
+
 // Reports a failure as "<program>: <file>: <what>" on standard error (after
 // flushing standard output) and returns the exit status 1.
 int report_failure(const char* program, const std::string& file, const std::string& what);
@@ -53,12 +87,25 @@ CountArgument read_count(const char* text);
 // nothing.
 std::optional<std::int16_t> frame_count(const char* program, const char* text);
 
+// The environment variable that gives cutreel and celreel zero-padded frame
+// names.
+inline constexpr const char* kFrameDigitsVariable = "CELKIT_FRAME_DIGITS";
+inline constexpr int kMostFrameDigits = 10;
+
+// The fewest digits of the frame numbers in the names `program` reads:
+// CELKIT_FRAME_DIGITS, a number from 1 to 10 (4 gives cut_0000.pcc,
+// cut_0001.pcc, ...); 1, the original names, when it is unset or empty.  Any
+// other value is reported (report_failure) and gives nothing.
+std::optional<int> frame_digits(const char* program);
+
 // The names of one numbered series: prefix, the index in decimal without
-// leading zeros, then the extension; built in one buffer that serves every
-// frame.
+// leading zeros (or with zeros in front up to `min_digits` digits), then the
+// extension; built in one buffer that serves every frame.
 class FrameNames {
 public:
-    FrameNames(const char* prefix, const char* extension);
+    // `min_digits` from 1 to kMostFrameDigits (a value past either end is
+    // taken as that end).
+    FrameNames(const char* prefix, const char* extension, int min_digits = 1);
     // The name of frame `index` (zero-terminated); valid until the next call.
     const char* operator()(int index);
 
@@ -69,6 +116,7 @@ private:
     bool count_up();
 
     std::size_t prefix_bytes_ = 0;
+    std::size_t min_digits_ = 1; // zeros go in front of a shorter number
     int last_index_ = -1; // the index the name holds; -1: none yet
     std::size_t digit_bytes_ = 0; // its digits
     std::size_t extension_bytes_ = 0; // its terminating zero included

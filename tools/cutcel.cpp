@@ -10,9 +10,14 @@ namespace {
 
 constexpr const char* kProgram = "cutcel";
 
+void print_usage()
+{
+    std::printf("\n\nUsage:cutcel <pccflie> <sprfile>");
+}
+
 void print_result(const char* pccname, const char* sprname)
 {
-    std::printf("\n\nSucess !! %s to %s", pccname, sprname);
+    report_result(sprname, "\n\nSucess !! %s to %s", pccname, sprname);
 }
 
 } // namespace
@@ -20,15 +25,14 @@ void print_result(const char* pccname, const char* sprname)
 int cutcel_main(int argc, char** argv)
 {
     if (celkit::is_batch_form(argc, argv)) {
-        print_banner(BannerLayout::title_apart, "CUTCEL - cutout to sprite converter");
+        print_converter_banner(BannerLayout::title_apart, "CUTCEL - cutout to sprite converter");
         const celkit::BatchJob job {kProgram, ".spr", &CutCel, &print_result};
         return celkit::run_batch(job, argc, argv) ? 0 : 1;
     }
     keep_output_clean(argc, argv, 2);
-    print_banner(BannerLayout::title_apart, "CUTCEL - cutout to sprite converter");
+    print_converter_banner(BannerLayout::title_apart, "CUTCEL - cutout to sprite converter");
     if (argc != 3) {
-        std::printf("\n\nUsage:cutcel <pccflie> <sprfile>");
-        return 1;
+        return refuse_command_line(kProgram, argc, &print_usage);
     }
     const ConvertResult result = CutCel(argv[1], argv[2]);
     if (!result.ok()) {

@@ -24,11 +24,13 @@ void print_usage()
 }
 
 // Appends the frame record of every cutout; the first failure ends it.
-ConvertResult link_frames(const char* prefix, int16_t count, OutFile& out, const char* aniname)
+// `digits`: the fewest digits of the frame numbers in the names.
+ConvertResult link_frames(
+    const char* prefix, int digits, int16_t count, OutFile& out, const char* aniname)
 {
     const std::unique_ptr<uchar[]> buff(new uchar[kPictureBufferBytes]);
     uchar pal[kPaletteBytes];
-    FrameNames names(prefix, ".pcc");
+    FrameNames names(prefix, ".pcc", digits);
     for (int16_t i = 0; i < count; ++i) {
         ConvertResult loaded = load_cutout(names(i), buff.get(), pal);
         if (!loaded.ok()) {
@@ -46,12 +48,12 @@ ConvertResult link_frames(const char* prefix, int16_t count, OutFile& out, const
 int cutreel_main(int argc, char** argv)
 {
     keep_output_clean(argc, argv, 2);
-    print_banner(BannerLayout::title_apart, "CUTREEL - cutouts to animation linker");
+    print_converter_banner(BannerLayout::title_apart, "CUTREEL - cutouts to animation linker");
     if (argc != 4) {
-        print_usage();
-        return 1;
+        return refuse_command_line(kProgram, argc, &print_usage);
     }
-    const std::optional<int16_t> count = frame_count(kProgram, argv[3]);
+    const std::optional<int> digits = frame_digits(kProgram);
+    const std::optional<int16_t> count = digits ? frame_count(kProgram, argv[3]) : std::nullopt;
     if (!count) {
         return 1;
     }
@@ -59,17 +61,17 @@ int cutreel_main(int argc, char** argv)
     if (!out.open(argv[2])) {
         return report_failure(kProgram, argv[2], out.error());
     }
-    std::printf("\n\nLinking....");
+    print_progress("\n\nLinking....");
     if (!out.write_le16(static_cast<std::uint16_t>(*count))) {
         return report_failure(kProgram, argv[2], out.error());
     }
-    const ConvertResult linked = link_frames(argv[1], *count, out, argv[2]);
+    const ConvertResult linked = link_frames(argv[1], *digits, *count, out, argv[2]);
     if (!linked.ok()) {
         return report_failure(kProgram, linked);
     }
     if (!out.commit()) {
         return report_failure(kProgram, argv[2], out.error());
     }
-    std::printf("\nSuccess %s of %s to %s ", argv[3], argv[1], argv[2]);
+    report_result(argv[2], "\nSuccess %s of %s to %s ", argv[3], argv[1], argv[2]);
     return 0;
 }

@@ -12,6 +12,25 @@ constexpr const char* kOptions = "\n"
                                  "  --help     show this help and end\n"
                                  "  --version  show the version and end\n";
 
+// The converters' environment, told after their options.
+constexpr const char* kConverterEnvironment
+    = "\n"
+      "  CELKIT_QUIET=1  no banner or progress: the name of each file written,\n"
+      "                  one a line; errors and warnings on standard error\n";
+constexpr std::string_view kConverters[]
+    = {"cutcel", "cutreel", "celreel", "huegrab", "celpng", "pngcel"};
+
+// Whether `name` is one of the converters, which read kConverterEnvironment.
+bool is_converter(std::string_view name)
+{
+    for (const std::string_view converter : kConverters) {
+        if (name == converter) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // One entry per program, whether or not this tree builds it: the help is
 // plain text and needs nothing of the program itself.
 constexpr ProgramHelp kHelp[] = {
@@ -32,6 +51,7 @@ constexpr ProgramHelp kHelp[] = {
         "Usage: cutreel <prefix> <anifile> <count>\n"
         "Links the cutouts <prefix>0.pcc, <prefix>1.pcc, ... <prefix><count-1>.pcc\n"
         "into one animation file.  Example: cutreel ship1_ ship1.ani 24\n"
+        "CELKIT_FRAME_DIGITS=4 reads zero-padded names: <prefix>0000.pcc, ...\n"
         "\n"
         "Reads   the <count> numbered PCX cutouts.\n"
         "Writes  <anifile>: the frame count (16-bit), then one sprite record per\n"
@@ -43,6 +63,7 @@ constexpr ProgramHelp kHelp[] = {
         "Usage: celreel <prefix> <anifile> <count>\n"
         "Links the sprite files <prefix>0.spr, <prefix>1.spr, ... into one\n"
         "animation file.  Example: celreel ship1_ ship.ani 23\n"
+        "CELKIT_FRAME_DIGITS=4 reads zero-padded names: <prefix>0000.spr, ...\n"
         "\n"
         "Reads   the <count> numbered sprite files, one at a time.\n"
         "Writes  <anifile>: the frame count (16-bit), then the sprites' records;\n"
@@ -95,21 +116,33 @@ constexpr ProgramHelp kHelp[] = {
         "       pngcel sheet <pngfile> <anifile> <frame_width> <frame_height> [<count>]\n"
         "       pngcel palette <palettefile> <palfile>\n"
         "       pngcel --zero=transparent|--zero=K <job> ...\n"
+        "       pngcel --quantise [--palette=<palfile>] [--dither=on|off]\n"
+        "              [--write-palette=<palfile>] <job> ...\n"
         "Takes indexed PNGs (1, 2, 4 or 8 bits) from today's editors: one as a\n"
         "sprite, the numbered <prefix>01.png, <prefix>02.png, ... or one sheet as\n"
         "an animation.  Takes the palette of a PNG, a PCX, a JASC (.pal) or GIMP\n"
         "(.gpl) palette or an Adobe colour table (.act, 768 or 772 bytes), told\n"
         "by its content, as a palette file (as huegrab writes one).  Indices\n"
-        "pass unchanged; nothing is reduced to a palette.  Index 0 is\n"
-        "transparent in a sprite: --zero=transparent swaps the PNG's transparent\n"
-        "entry (tRNS alpha 0) with index 0, --zero=K index K, in the pixels and\n"
-        "the palette alike, every other index kept.\n"
+        "pass unchanged; nothing is reduced to a palette without --quantise.\n"
+        "Index 0 is transparent in a sprite: --zero=transparent swaps the PNG's\n"
+        "transparent entry (tRNS alpha 0) with index 0, --zero=K index K, in the\n"
+        "pixels and the palette alike, every other index kept.\n"
         "\n"
-        "Reads   the PNGs, each checked whole: truecolour and greyscale pictures,\n"
-        "        palettes of more than 256 entries, more than 65535 pixels a\n"
-        "        picture and frames of different sizes are refused; a used index 0\n"
-        "        that is not transparent in the PNG (another index is, or none is\n"
-        "        and index 0 is not black) is warned of on standard error.\n"
+        "--quantise takes every PNG by its colours (truecolour and greyscale\n"
+        "too) and reduces it with libimagequant to a new palette of at most 255\n"
+        "colours, shared by every frame of a reel or sheet, or onto the palette\n"
+        "file of --palette=<palfile>.  Pixels of alpha 0 become index 0, every\n"
+        "other pixel an index from 1 to 255.  --dither=off takes the nearest\n"
+        "colour alone (on by default); --write-palette=<palfile> writes the new\n"
+        "palette as a palette file (- for standard output); with the palette\n"
+        "job --quantise writes the new palette of a PNG alone.\n"
+        "\n"
+        "Reads   the PNGs, each checked whole: truecolour and greyscale pictures\n"
+        "        (without --quantise), palettes of more than 256 entries, more than\n"
+        "        65535 pixels a picture and frames of different sizes are refused;\n"
+        "        a used index 0 that is not transparent in the PNG (another index\n"
+        "        is, or none is and index 0 is not black) is warned of on standard\n"
+        "        error.\n"
         "Writes  <sprfile>, <anifile> or <palfile>; an existing file is replaced\n"
         "        only on success.\n"
         "A file given as - is standard input or output (the console text then\n"
@@ -119,15 +152,16 @@ constexpr ProgramHelp kHelp[] = {
         "error (the error names the file and what is wrong; nothing is written).\n"},
     {"celinfo",
         "Usage: celinfo [-v] <file>...\n"
-        "Tells what each file is (palette file, sprite, animation, PCX picture or\n"
-        "cutout, PNG), its sizes, frame count and frame sizes and the colours it\n"
-        "uses, one line a file; with -v (or --long) more lines: each frame, the\n"
-        "PCX header, the PNG's palette.  The warnings the programs give for a\n"
-        "file go to standard error.\n"
+        "Tells what each file is (palette file, JASC or GIMP palette, sprite,\n"
+        "animation, PCX picture or cutout, PNG), its sizes, frame count and frame\n"
+        "sizes and the colours it uses, one line a file; with -v (or --long)\n"
+        "more lines: each frame, the PCX header, the PNG's palette.  Every\n"
+        "warning the programs give for a file goes to standard error.\n"
         "\n"
-        "Reads   each <file> with the programs' own readers; a PNG or PCX is known\n"
-        "        by its signature, the others by their extension (.pal, .spr,\n"
-        "        .ani) or a length that fits their layout.  Writes nothing.\n"
+        "Reads   each <file> with the programs' own readers; a PNG, a PCX and a\n"
+        "        JASC or GIMP palette are known by their signature, the others by\n"
+        "        their extension (.pal, .act, .gpl, .spr, .ani) or a length that\n"
+        "        fits their layout.  Writes nothing.\n"
         "\n"
         "Exit status: 0 when every file was read; 1 after the usage text, or when\n"
         "any file cannot be read as what it is (each such file is named with what\n"
@@ -213,7 +247,8 @@ std::optional<int> answer_front_door(const char* name, int argc, char** argv)
         std::printf("%s (celkit) %s: no help for this program\n", name, version());
         return 0;
     }
-    std::printf("%s%s\nSee %s(1) for the whole manual.\n", help->text, kOptions, name);
+    std::printf("%s%s%s\nSee %s(1) for the whole manual.\n", help->text, kOptions,
+        is_converter(name) ? kConverterEnvironment : "", name);
     return 0;
 }
 

@@ -12,9 +12,14 @@ namespace {
 
 constexpr const char* kProgram = "huegrab";
 
+void print_usage()
+{
+    std::printf("Usage:huegrab <pcxfile> <palfile>");
+}
+
 void print_result(const char* pcxname, const char* palname)
 {
-    std::printf("Success !!! Making %s from %s ", palname, pcxname);
+    report_result(palname, "Success !!! Making %s from %s ", palname, pcxname);
 }
 
 } // namespace
@@ -22,15 +27,14 @@ void print_result(const char* pcxname, const char* palname)
 int huegrab_main(int argc, char** argv)
 {
     if (celkit::is_batch_form(argc, argv)) {
-        print_banner(BannerLayout::title_spaced, "HUEGRAB - palette extractor");
+        print_converter_banner(BannerLayout::title_spaced, "HUEGRAB - palette extractor");
         const celkit::BatchJob job {kProgram, ".pal", &HueGrab, &print_result};
         return celkit::run_batch(job, argc, argv) ? 0 : 1;
     }
     keep_output_clean(argc, argv, 2);
-    print_banner(BannerLayout::title_spaced, "HUEGRAB - palette extractor");
+    print_converter_banner(BannerLayout::title_spaced, "HUEGRAB - palette extractor");
     if (argc != 3) {
-        std::printf("Usage:huegrab <pcxfile> <palfile>");
-        return 1;
+        return refuse_command_line(kProgram, argc, &print_usage);
     }
     const ConvertResult result = HueGrab(argv[1], argv[2]);
     if (!result.ok()) {

@@ -172,7 +172,7 @@ int run_job(const ExchangeProgram& program, int argc, char** argv)
                 args[job.output_arg] = g_stdout_name;
             }
             keep_output_clean(argc, argv, 2 + job.output_arg);
-            print_banner(BannerLayout::stacked, program.title);
+            print_converter_banner(BannerLayout::stacked, program.title);
             ConvertResult result = take_standard_input(job, args);
             if (result.ok()) {
                 result = job.run(args, count);
@@ -180,7 +180,6 @@ int run_job(const ExchangeProgram& program, int argc, char** argv)
             return result.ok() ? 0 : report_failure(program.name, result);
         }
     }
-    print_banner(BannerLayout::stacked, program.title);
-    program.usage();
-    return 1;
+    print_converter_banner(BannerLayout::stacked, program.title);
+    return refuse_command_line(program.name, argc, program.usage);
 }

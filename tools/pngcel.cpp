@@ -1,9 +1,10 @@
 // pngcel: takes art from today's editors: an indexed PNG (1, 2, 4 or 8 bits
 // a pixel) as a sprite file, numbered PNGs or one sheet as an animation
 // file, a PNG's palette as a palette file.  Pixel indices pass unchanged;
-// nothing is ever reduced to a palette, so truecolour and greyscale PNGs
-// are refused.  Every input is read and checked before the output is
-// written, and the output replaces its target only when complete.
+// truecolour and greyscale PNGs are refused unless --quantise reduces them
+// (every PNG then taken by its colours) to one palette, new or given.
+// Every input is read and checked before the output is written, and the
+// output replaces its target only when complete.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -23,12 +24,15 @@
 #include "tools/common_console.h"
 #include "tools/palette_formats.h"
 #include "tools/picture_exchange.h"
+#include "tools/quantise.h"
 
 namespace {
 
 constexpr const char* kProgram = "pngcel";
 constexpr PngLimit kSpriteLimit = {kPictureBufferBytes, "a sprite holds at most 65535"};
 constexpr PngLimit kSheetLimit = {kSheetMaxPixels, "the largest sheet taken"};
+// A picture quantised is held whole, 4 bytes a pixel: 128 MiB at most.
+constexpr PngLimit kQuantiseLimit = {std::uint64_t {1} << 25, "the largest picture quantised"};
 
 void print_usage()
 {
@@ -37,6 +41,8 @@ void print_usage()
                 "      pngcel sheet <pngfile> <anifile> <frame_width> <frame_height> [<count>]\n"
                 "      pngcel palette <png|pcx|pal|gpl|act file> <palfile>\n"
                 "      pngcel --zero=transparent|--zero=K <job> ...  (swaps that index and 0)\n"
+                "      pngcel --quantise [--palette=<palfile>] [--dither=on|off]\n"
+                "             [--write-palette=<palfile>] <job> ...  (truecolour art)\n"
                 "Example: pngcel reel walk_ walk.ani\n"
                 "  ==> walk_01.png + walk_02.png + .... + walk_24.png ==> walk.ani\n");
 }
@@ -52,6 +58,18 @@ struct ZeroMove {
 
 // Set once from the command line, before the job runs.
 ZeroMove zero_move;
+
+// How every PNG is reduced to a palette (--quantise and the options that go
+// with it), or not at all.
+struct QuantiseOptions {
+    bool on = false;
+    Dither dither = Dither::on;
+    std::string palette_file; // --palette=FILE: map onto it; empty: a new palette
+    std::string write_palette; // --write-palette=FILE: the new palette, or empty
+};
+
+// Set once from the command line, before the job runs.
+QuantiseOptions quantise_options;
 
 // Reads the option `arg` ("--zero=transparent" or "--zero=K", K from 0 to
 // 255 in decimal digits) into `move`; false for anything else.
@@ -195,7 +213,7 @@ ConvertResult read_frame(
     return read;
 }
 
-ConvertResult png_to_sprite(char** args, int)
+ConvertResult png_to_sprite(char** args)
 {
     Picture sprite;
     ConvertResult result = read_frame(args[0], sprite, true);
@@ -203,8 +221,8 @@ ConvertResult png_to_sprite(char** args, int)
         result = write_sprite_file(args[1], sprite);
     }
     if (result.ok()) {
-        std::printf(
-            "Success !! %s (%d x %d) to %s\n", args[0], sprite.xsize, sprite.ysize, args[1]);
+        report_result(args[1], "Success !! %s (%d x %d) to %s\n", args[0], sprite.xsize,
+            sprite.ysize, args[1]);
     }
     return result;
 }
@@ -232,8 +250,8 @@ ConvertResult png_palette_to_palette(const char* pngname, const char* palname)
         result = write_palette_file(palname, pal);
     }
     if (result.ok()) {
-        std::printf(
-            "Success !! the %zu colours of %s to %s\n", picture.palette.size(), pngname, palname);
+        report_result(palname, "Success !! the %zu colours of %s to %s\n", picture.palette.size(),
+            pngname, palname);
     }
     return result;
 }
@@ -257,8 +275,8 @@ ConvertResult editor_palette_to_palette(const char* name, const char* palname)
         result = write_palette_file(palname, pal);
     }
     if (result.ok()) {
-        std::printf("Success !! the %zu colours of %s (%s) to %s\n", palette.colours.size(), name,
-            palette.format, palname);
+        report_result(palname, "Success !! the %zu colours of %s (%s) to %s\n",
+            palette.colours.size(), name, palette.format, palname);
     }
     return result;
 }
@@ -279,7 +297,7 @@ PaletteLook look_of(const char* name, ConvertResult& result)
 
 // Takes the palette of whatever the file is, told by its content: a PNG, a
 // PCX (as huegrab takes it), a JASC or GIMP palette, an Adobe colour table.
-ConvertResult any_palette_to_palette(char** args, int)
+ConvertResult any_palette_to_palette(char** args)
 {
     ConvertResult result;
     const PaletteLook look = look_of(args[0], result);
@@ -295,7 +313,8 @@ ConvertResult any_palette_to_palette(char** args, int)
     if (look == PaletteLook::pcx) {
         result = HueGrab(args[0], args[1]);
         if (result.ok()) {
-            std::printf("Success !! the 256 colours of %s (PCX picture) to %s\n", args[0], args[1]);
+            report_result(args[1], "Success !! the 256 colours of %s (PCX picture) to %s\n",
+                args[0], args[1]);
         }
         return result;
     }
@@ -451,7 +470,7 @@ ConvertResult append_frame(
 
 // Each frame is written as soon as it is read and checked, so that only the
 // first frame and the current one are held.
-ConvertResult numbered_to_animation(char** args, int)
+ConvertResult numbered_to_animation(char** args)
 {
     std::vector<NumberedName> names;
     ConvertResult result = numbered_names(args[0], names);
@@ -477,7 +496,7 @@ ConvertResult numbered_to_animation(char** args, int)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %zu frames %s .. %s to %s\n", names.size(),
+        report_result(args[1], "Success !! %zu frames %s .. %s to %s\n", names.size(),
             names.front().name.c_str(), names.back().name.c_str(), args[1]);
     }
     return result;
@@ -618,18 +637,404 @@ ConvertResult sheet_to_animation(char** args, int count)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        std::printf("Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames, grid.width,
-            grid.height, args[0], args[1]);
+        report_result(args[1], "Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames,
+            grid.width, grid.height, args[0], args[1]);
     }
     return result;
 }
 
+// The quantiser of the options: onto the palette file of --palette, read
+// here, or building a new palette.
+ConvertResult make_quantiser(std::unique_ptr<Quantiser>& quantiser)
+{
+    QuantiseSettings settings;
+    settings.dither = quantise_options.dither;
+    if (!quantise_options.palette_file.empty()) {
+        uchar pal[kPaletteBytes];
+        const ConvertResult read = read_palette_file(quantise_options.palette_file.c_str(), pal);
+        if (!read.ok()) {
+            return read;
+        }
+        Palette8 given {};
+        palette_to_8bit(pal, given.data());
+        settings.given = given;
+    }
+    quantiser = std::make_unique<Quantiser>(std::move(settings));
+    return {};
+}
+
+// Reads the PNG `name`, of any colour type, as RGBA; refuses more pixels
+// than `limit`.
+ConvertResult read_colours(const std::string& name, PngLimit limit, RgbaPicture& picture)
+{
+    const InFile file(name.c_str());
+    ConvertResult result = open_png(name, file);
+    if (result.ok()) {
+        FilePngSource source(file);
+        result = checked(name, read_rgba_png(source, limit, picture));
+    }
+    return result;
+}
+
+// Reads the PNG `name` as RGBA and checks it as a sprite or frame.
+ConvertResult read_colour_frame(const std::string& name, RgbaPicture& picture)
+{
+    ConvertResult read = read_colours(name, kSpriteLimit, picture);
+    if (read.ok()) {
+        read = checked(name, side_fault(picture.width, picture.height));
+    }
+    return read;
+}
+
+// The frame `indices` of `picture`'s size (both checked to fit a sprite).
+Picture frame_of(const RgbaPicture& picture, std::vector<std::uint8_t>&& indices)
+{
+    Picture frame;
+    frame.xsize = static_cast<int16_t>(picture.width);
+    frame.ysize = static_cast<int16_t>(picture.height);
+    frame.pixels = std::move(indices);
+    return frame;
+}
+
+// Writes the palette `quantiser` built as the palette file `palname`.
+ConvertResult write_built_palette(const Quantiser& quantiser, const char* palname)
+{
+    const Palette8& colours = quantiser.palette();
+    uchar pal[kPaletteBytes];
+    palette_from_8bit(std::vector<Colour8>(colours.begin(), colours.end()), pal);
+    return write_palette_file(palname, pal);
+}
+
+// Writes the palette of --write-palette, when it is given, and says so: its
+// own result line, "and its palette to" in the usual output, the name in
+// quiet mode.
+ConvertResult write_palette_option(const Quantiser& quantiser)
+{
+    const std::string& palname = quantise_options.write_palette;
+    if (palname.empty()) {
+        return {};
+    }
+    const ConvertResult written = write_built_palette(quantiser, palname.c_str());
+    if (written.ok()) {
+        report_result(palname.c_str(), "Success !! its palette to %s\n", palname.c_str());
+    }
+    return written;
+}
+
+// Adds `picture` (of `name`) to `quantiser` and builds its palette.
+ConvertResult build_from(Quantiser& quantiser, const std::string& name, RgbaPicture& picture)
+{
+    ConvertResult result = checked(name, quantiser.add(picture));
+    if (result.ok()) {
+        result = checked(name, quantiser.build());
+    }
+    return result;
+}
+
+// "to N colours" or "onto FILE", for the result lines.
+std::string quantised_text()
+{
+    return quantise_options.palette_file.empty()
+        ? "quantised to a new palette"
+        : "quantised onto " + quantise_options.palette_file;
+}
+
+ConvertResult quantised_sprite(char** args)
+{
+    std::unique_ptr<Quantiser> quantiser;
+    RgbaPicture picture;
+    std::vector<std::uint8_t> indices;
+    ConvertResult result = make_quantiser(quantiser);
+    if (result.ok()) {
+        result = read_colour_frame(args[0], picture);
+    }
+    if (result.ok()) {
+        result = build_from(*quantiser, args[0], picture);
+    }
+    if (result.ok()) {
+        result = checked(args[0], quantiser->map(picture, indices));
+    }
+    if (result.ok()) {
+        result = write_sprite_file(args[1], frame_of(picture, std::move(indices)));
+    }
+    if (result.ok()) {
+        report_result(args[1], "Success !! %s (%u x %u, %s) to %s\n", args[0], picture.width,
+            picture.height, quantised_text().c_str(), args[1]);
+    }
+    if (result.ok()) {
+        result = write_palette_option(*quantiser);
+    }
+    return result;
+}
+
+// Reads every frame of `names` as RGBA, checks that each has the first's
+// size, and adds its colours to `quantiser`.
+ConvertResult count_frame_colours(const std::vector<NumberedName>& names, Quantiser& quantiser)
+{
+    RgbaPicture picture;
+    Picture first;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ConvertResult read = read_colour_frame(names[i].name, picture);
+        const Picture sizes = frame_of(picture, {});
+        if (read.ok() && i == 0) {
+            first = sizes;
+        }
+        if (read.ok()) {
+            read = checked(names[i].name, size_fault(sizes, first, names[0].name));
+        }
+        if (read.ok()) {
+            read = checked(names[i].name, quantiser.add(picture));
+        }
+        if (!read.ok()) {
+            return read;
+        }
+    }
+    return {};
+}
+
+// Reads every frame of `names` again, maps it onto the palette `quantiser`
+// built and writes it into `out` (of `aniname`).
+ConvertResult write_mapped_frames(
+    const std::vector<NumberedName>& names, Quantiser& quantiser, OutFile& out, const char* aniname)
+{
+    RgbaPicture picture;
+    std::vector<std::uint8_t> indices;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ConvertResult result = read_colour_frame(names[i].name, picture);
+        if (result.ok()) {
+            result = checked(names[i].name, quantiser.map(picture, indices));
+        }
+        if (result.ok()) {
+            result = append_frame(
+                out, aniname, i, names.size(), frame_of(picture, std::move(indices)));
+        }
+        if (!result.ok()) {
+            return result;
+        }
+    }
+    return {};
+}
+
+// The frames share one palette, built from all of them: each frame is read
+// twice, once for its colours and once to be mapped, so that no more than
+// one is held.
+ConvertResult quantised_reel(char** args)
+{
+    std::vector<NumberedName> names;
+    std::unique_ptr<Quantiser> quantiser;
+    ConvertResult result = numbered_names(args[0], names);
+    if (result.ok()) {
+        result = make_quantiser(quantiser);
+    }
+    if (result.ok()) {
+        result = count_frame_colours(names, *quantiser);
+    }
+    if (result.ok()) {
+        result = checked(args[0], quantiser->build());
+    }
+    OutFile out;
+    if (result.ok()) {
+        result = write_mapped_frames(names, *quantiser, out, args[1]);
+    }
+    if (result.ok() && !out.commit()) {
+        result = {args[1], out.error()};
+    }
+    if (result.ok()) {
+        report_result(args[1], "Success !! %zu frames %s .. %s (%s) to %s\n", names.size(),
+            names.front().name.c_str(), names.back().name.c_str(), quantised_text().c_str(),
+            args[1]);
+    }
+    if (result.ok()) {
+        result = write_palette_option(*quantiser);
+    }
+    return result;
+}
+
+// Writes the frames of the quantised sheet `indices` (`sheet_width` wide)
+// after the frame count already in `out` (of `aniname`).
+ConvertResult write_mapped_cells(const std::vector<std::uint8_t>& indices,
+    std::uint32_t sheet_width, SheetGrid grid, OutFile& out, const char* aniname)
+{
+    const long columns = static_cast<long>(sheet_width) / grid.width;
+    for (long i = 0; i < grid.frames; ++i) {
+        const std::size_t row = static_cast<std::size_t>((i / columns) * grid.height);
+        const std::size_t column = static_cast<std::size_t>((i % columns) * grid.width);
+        if (!write_cell(out, indices.data() + row * sheet_width + column, sheet_width, grid)) {
+            return {aniname, out.error()};
+        }
+    }
+    return {};
+}
+
+// The whole sheet's colours make the palette.
+ConvertResult quantised_sheet(char** args, int count)
+{
+    std::unique_ptr<Quantiser> quantiser;
+    RgbaPicture picture;
+    ConvertResult result = make_quantiser(quantiser);
+    if (result.ok()) {
+        result = read_colours(args[0], kQuantiseLimit, picture);
+    }
+    SheetGrid grid;
+    if (result.ok()) {
+        PngPicture header;
+        header.width = picture.width;
+        header.height = picture.height;
+        result = checked(args[0], sheet_grid(header, args, count, grid));
+    }
+    if (result.ok()) {
+        result = build_from(*quantiser, args[0], picture);
+    }
+    std::vector<std::uint8_t> indices;
+    if (result.ok()) {
+        result = checked(args[0], quantiser->map(picture, indices));
+    }
+    OutFile out;
+    if (result.ok()
+        && (!out.open(args[1]) || !out.write_le16(static_cast<std::uint16_t>(grid.frames)))) {
+        result = {args[1], out.error()};
+    }
+    if (result.ok()) {
+        result = write_mapped_cells(indices, picture.width, grid, out, args[1]);
+    }
+    if (result.ok() && !out.commit()) {
+        result = {args[1], out.error()};
+    }
+    if (result.ok()) {
+        report_result(args[1], "Success !! %ld frames of %ld x %ld from %s (%s) to %s\n",
+            grid.frames, grid.width, grid.height, args[0], quantised_text().c_str(), args[1]);
+    }
+    if (result.ok()) {
+        result = write_palette_option(*quantiser);
+    }
+    return result;
+}
+
+// The new palette that --quantise builds from the PNG `args[0]`, written as
+// the palette file `args[1]`.
+ConvertResult quantised_palette(char** args)
+{
+    if (!quantise_options.palette_file.empty()) {
+        return {args[0],
+            "--palette=" + quantise_options.palette_file
+                + ": the palette job builds a palette, so none is given to it"};
+    }
+    std::unique_ptr<Quantiser> quantiser;
+    RgbaPicture picture;
+    ConvertResult result = make_quantiser(quantiser);
+    if (result.ok()) {
+        result = read_colours(args[0], kQuantiseLimit, picture);
+    }
+    if (result.ok()) {
+        result = build_from(*quantiser, args[0], picture);
+    }
+    if (result.ok()) {
+        result = write_built_palette(*quantiser, args[1]);
+    }
+    if (result.ok()) {
+        report_result(args[1], "Success !! the palette %s quantised from %s\n", args[1], args[0]);
+    }
+    return result;
+}
+
+ConvertResult sprite_job(char** args, int)
+{
+    return quantise_options.on ? quantised_sprite(args) : png_to_sprite(args);
+}
+
+ConvertResult reel_job(char** args, int)
+{
+    return quantise_options.on ? quantised_reel(args) : numbered_to_animation(args);
+}
+
+ConvertResult sheet_job(char** args, int count)
+{
+    return quantise_options.on ? quantised_sheet(args, count) : sheet_to_animation(args, count);
+}
+
+ConvertResult palette_job(char** args, int)
+{
+    return quantise_options.on ? quantised_palette(args) : any_palette_to_palette(args);
+}
+
 constexpr ConverterJob kJobs[] = {
-    {"sprite", 2, 2, 1, 1, &png_to_sprite},
-    {"reel", 2, 2, 1, 0, &numbered_to_animation},
-    {"sheet", 4, 5, 1, 1, &sheet_to_animation},
-    {"palette", 2, 2, 1, 1, &any_palette_to_palette},
+    {"sprite", 2, 2, 1, 1, &sprite_job},
+    {"reel", 2, 2, 1, 0, &reel_job},
+    {"sheet", 4, 5, 1, 1, &sheet_job},
+    {"palette", 2, 2, 1, 1, &palette_job},
 };
+
+// Reads `arg`, one option before the job, into zero_move or
+// quantise_options; fails saying why it is not taken.
+celkit::Result parse_option(const char* arg)
+{
+    const std::string_view text(arg);
+    const auto value_of = [text](std::string_view prefix) {
+        return text.substr(0, prefix.size()) == prefix ? std::string(text.substr(prefix.size()))
+                                                       : std::string();
+    };
+    if (text.substr(0, 6) == "--zero") {
+        return parse_zero_option(arg, zero_move)
+            ? celkit::Result {}
+            : celkit::Result::failure(
+                "not --zero=transparent or --zero=K with K an index from 0 to 255");
+    }
+    QuantiseOptions& q = quantise_options;
+    if (text == "--quantise") {
+        q.on = true;
+    } else if (text == "--dither=on" || text == "--dither=off") {
+        q.dither = text == "--dither=on" ? Dither::on : Dither::off;
+    } else if (!value_of("--palette=").empty()) {
+        q.palette_file = value_of("--palette=");
+    } else if (!value_of("--write-palette=").empty()) {
+        q.write_palette = value_of("--write-palette=");
+    } else {
+        return celkit::Result::failure("not an option of pngcel (--zero=, --quantise, "
+                                       "--palette=FILE, --dither=on|off, --write-palette=FILE)");
+    }
+    return {};
+}
+
+// Why the options read do not go together; a success when they do.
+celkit::Result options_fault()
+{
+    const QuantiseOptions& q = quantise_options;
+    const bool quantise_only
+        = !q.palette_file.empty() || !q.write_palette.empty() || q.dither != Dither::on;
+    if (!q.on && quantise_only) {
+        return celkit::Result::failure(
+            "--palette, --dither and --write-palette go with --quantise");
+    }
+    if (q.on && zero_move.from != ZeroMove::From::none) {
+        return celkit::Result::failure(
+            "--quantise puts the transparent pixels at index 0 itself: --zero does not go with it");
+    }
+    if (!q.palette_file.empty() && !q.write_palette.empty()) {
+        return celkit::Result::failure(
+            "--write-palette writes a new palette, but --palette gives one: use its file");
+    }
+    return {};
+}
+
+// Takes --write-palette=- as standard output, whose console text then goes
+// to standard error; fails when the job's own output (argv[3] after the
+// options, every job's output being its second argument) is standard output
+// too, since one stream cannot hold two files.
+celkit::Result palette_to_standard_output(int argc, char** argv)
+{
+    std::string& palname = quantise_options.write_palette;
+    if (palname != "-") {
+        return {};
+    }
+    palname = "/dev/stdout";
+    if (argc > 3 && (std::strcmp(argv[3], "-") == 0 || output_is_standard_output(argv[3]))) {
+        return celkit::Result::failure(
+            "--write-palette=- and the job's output both go to standard output: name a file "
+            "for one of them");
+    }
+    keep_standard_output_for(palname);
+    return {};
+}
 
 } // namespace
 
@@ -637,14 +1042,22 @@ int pngcel_main(int argc, char** argv)
 {
     const ExchangeProgram program = {
         kProgram, "PNGCEL - indexed PNG to sprites, animations and palettes", kJobs, &print_usage};
-    if (argc >= 2 && std::strncmp(argv[1], "--zero", 6) == 0) {
-        if (!parse_zero_option(argv[1], zero_move)) {
-            return report_failure(kProgram, argv[1],
-                "not --zero=transparent or --zero=K with K an index from 0 to 255");
+    int options = 0;
+    while (1 + options < argc && std::strncmp(argv[1 + options], "--", 2) == 0) {
+        const celkit::Result taken = parse_option(argv[1 + options]);
+        if (!taken.ok()) {
+            return report_failure(kProgram, argv[1 + options], taken.why());
         }
-        // The job's word takes the option's place.
-        argv[1] = argv[0];
-        return run_job(program, argc - 1, argv + 1);
+        ++options;
     }
-    return run_job(program, argc, argv);
+    if (const celkit::Result fits = options_fault(); options > 0 && !fits.ok()) {
+        return report_failure(kProgram, argv[options], fits.why());
+    }
+    if (const celkit::Result fits = palette_to_standard_output(argc - options, argv + options);
+        !fits.ok()) {
+        return report_failure(kProgram, "-", fits.why());
+    }
+    // The job's word takes the options' place.
+    argv[options] = argv[0];
+    return run_job(program, argc - options, argv + options);
 }

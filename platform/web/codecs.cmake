@@ -1,9 +1,10 @@
-# zlib, libpng and giflib for the page, compiled from their sources with the
-# same compiler as the programs (a browser cannot load the machine's
-# libraries).  CELKIT_WEB_SOURCES is a folder holding the unpacked sources
-# of the three (as scripts/web.sh fetches Debian's: zlib-*, libpng1.6-*,
-# giflib-*); each becomes a static library, celkit_web_z, _png and _gif.
-set(CELKIT_WEB_SOURCES "" CACHE PATH "Folder with the unpacked zlib, libpng and giflib sources")
+# zlib, libpng, giflib and libimagequant for the page, compiled from their
+# sources with the same compiler as the programs (a browser cannot load the
+# machine's libraries).  CELKIT_WEB_SOURCES is a folder holding the unpacked
+# sources of the four (as scripts/web.sh fetches Debian's: zlib-*,
+# libpng1.6-*, giflib-*, libimagequant-*); each becomes a static library,
+# celkit_web_z, _png, _gif and _imagequant.
+set(CELKIT_WEB_SOURCES "" CACHE PATH "Folder with the unpacked zlib, libpng, giflib and libimagequant sources")
 
 # celkit_web_source(OUT PATTERN): the one folder of CELKIT_WEB_SOURCES
 # matching PATTERN.
@@ -19,6 +20,7 @@ endfunction()
 celkit_web_source(zlib_dir "zlib-*")
 celkit_web_source(png_dir "libpng1.6-*")
 celkit_web_source(gif_dir "giflib-*")
+celkit_web_source(liq_dir "libimagequant-*")
 
 # Their own code, with their own warnings: not celkit's to mend.
 add_library(celkit_web_z STATIC)
@@ -44,6 +46,13 @@ foreach(name dgif_lib egif_lib gif_err gif_hash gifalloc openbsd-reallocarray)
 endforeach()
 target_include_directories(celkit_web_gif SYSTEM PUBLIC ${gif_dir})
 
-foreach(lib celkit_web_z celkit_web_png celkit_web_gif)
+# libimagequant's C library, without OpenMP (the page runs it on one thread).
+add_library(celkit_web_imagequant STATIC)
+foreach(name blur kmeans libimagequant mediancut mempool nearest pam)
+  target_sources(celkit_web_imagequant PRIVATE ${liq_dir}/${name}.c)
+endforeach()
+target_include_directories(celkit_web_imagequant SYSTEM PUBLIC ${liq_dir})
+
+foreach(lib celkit_web_z celkit_web_png celkit_web_gif celkit_web_imagequant)
   target_compile_options(${lib} PRIVATE -w)
 endforeach()

@@ -3,6 +3,7 @@
 // while the others are still reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,97 @@ TEST_F(CelinfoTest, GivesTheWarningsTheProgramsGive)
     EXPECT_NE(r.err.find("celinfo: clear2.png: warning: index 2 is the PNG's transparent colour"),
         std::string::npos)
         << r.err;
+}
+
+// The lines of `err` that are warnings, with the program's name `from`
+// replaced by celinfo's.
+std::string warnings_as_celinfo(const std::string& err, const std::string& from)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = err.find('\n', start);
+        const std::string line = err.substr(start, end - start + 1);
+        if (line.find(": warning: ") != std::string::npos && line.rfind(from + ": ", 0) == 0) {
+            kept += "celinfo" + line.substr(from.size());
+        }
+        start = end == std::string::npos ? err.size() : end + 1;
+    }
+    return kept;
+}
+
+// A table of the files people give where a palette, a sprite or a PNG goes:
+// celinfo's warnings for each are, word for word, those of the program that
+// would read it, and a file those programs take silently gets none.
+TEST_F(CelinfoTest, WarningsAreThoseOfTheProgramsThatReadTheFile)
+{
+    // JASC and GIMP palettes as their published formats lay them out.
+    std::string jasc = "JASC-PAL\r\n0100\r\n256\r\n";
+    std::string gimp = "GIMP Palette\nName: game\nColumns: 16\n#\n";
+    for (int k = 0; k < 256; ++k) {
+        const std::string rgb = std::to_string(k) + " " + std::to_string(255 - k) + " 7";
+        jasc += rgb + "\r\n";
+        gimp += rgb + "\tIndex " + std::to_string(k) + "\n";
+    }
+    put("aseprite.pal", Bytes(jasc.begin(), jasc.end()));
+    put("game.gpl", Bytes(gimp.begin(), gimp.end()));
+    const std::string small = "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 0 255\r\n";
+    put("small.pal", Bytes(small.begin(), small.end()));
+    Bytes eight(768, 10);
+    eight[5] = 0x80;
+    put("eight.pal", eight);
+    // huegrab's narrowing of bright colours (0xE0 to 0xFF) is no warning.
+    PcxPicture bright = pattern_picture(4, 2);
+    std::fill(bright.palette.begin(), bright.palette.end(), std::uint8_t {0xFF});
+    put_picture("bright.pcx", bright);
+    ASSERT_EQ(run("huegrab", {"bright.pcx", "bright.pal"}).status, 1);
+    ASSERT_EQ(get("bright.pal")[0], 0xFF);
+    put("sheet.spr", animation_file({pattern_frame(4, 4), pattern_frame(4, 4, 1)}));
+    Bytes longer = sprite_file(pattern_frame(3, 3));
+    longer.push_back(0);
+    put("long.spr", longer);
+    magick({"-size", "4x4", "xc:red", "-fill", "blue", "-draw", "point 1,1", "-type", "palette",
+        "PNG8:red0.png"});
+
+    const struct {
+        const char* file;
+        std::vector<std::string> program; // a run of the program that reads it
+        const char* warning; // in celinfo's warnings; empty: none at all
+    } kFiles[] = {
+        {"aseprite.pal", {"hueview", "aseprite.pal"}, "looks like a JASC palette"},
+        {"small.pal", {"hueview", "small.pal"}, "only 37 bytes, where a palette file has 768"},
+        {"game.gpl", {"hueview", "game.gpl"}, "looks like a GIMP palette"},
+        {"eight.pal", {"hueview", "eight.pal"}, "byte 5 is 0x80"},
+        {"bright.pal", {"hueview", "bright.pal"}, ""},
+        {"sheet.spr", {"celpng", "sprite", "sheet.spr", "bright.pal", "s.png"},
+            "looks like an animation file (2 frames"},
+        {"long.spr", {"celpng", "sprite", "long.spr", "bright.pal", "s.png"},
+            "14 bytes, where a 3 x 3 sprite file has 13"},
+        {"red0.png", {"pngcel", "sprite", "red0.png", "s.spr"}, "index 0 is (255, 0, 0)"},
+    };
+    for (const auto& row : kFiles) {
+        SCOPED_TRACE(row.file);
+        const auto info = run("celinfo", {row.file});
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\n'), 1) << info.out;
+        // A viewer runs headless, given Esc once it waits for a key.
+        const bool viewer = row.program[0] == "hueview";
+        std::vector<std::string> args(row.program.begin() + (viewer ? 0 : 1), row.program.end());
+        if (viewer) {
+            args.insert(args.begin(), {"--dump", "screen.bin"});
+        }
+        const auto program = run(viewer ? "celkit-run" : row.program[0], args);
+        ASSERT_EQ(program.status, viewer ? 0 : program.status) << program.err;
+        EXPECT_EQ(info.err, warnings_as_celinfo(program.err, row.program[0]));
+        if (*row.warning == '\0') {
+            EXPECT_EQ(info.err, "");
+        } else {
+            EXPECT_NE(info.err.find(std::string(": warning: ")), std::string::npos);
+            EXPECT_NE(info.err.find(row.warning), std::string::npos) << info.err;
+        }
+    }
+    EXPECT_NE(run("celinfo", {"game.gpl"}).out.find("game.gpl: GIMP palette, 256 colours\n"),
+        std::string::npos);
 }
 
 TEST_F(CelinfoTest, NoFileGivesTheUsage)

@@ -25,5 +25,22 @@ TEST(FrameNames, OutOfTurnAndNegativeIndexes)
     }
 }
 
+// Zero-padded names (CELKIT_FRAME_DIGITS): in turn and afresh alike, a
+// number longer than the padding keeps all its digits.
+TEST(FrameNames, PaddedToTheFewestDigits)
+{
+    FrameNames names("cut_", ".pcc", 4);
+    for (int i = 0; i <= 10'001; ++i) {
+        const std::string digits = std::to_string(i);
+        ASSERT_EQ(std::string(names(i)),
+            "cut_" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits + ".pcc");
+    }
+    FrameNames wide("f", ".spr", 10);
+    for (const auto& [index, name] : {std::pair {7, "f0000000007.spr"}, {0, "f0000000000.spr"},
+             {2147483647, "f2147483647.spr"}, {99, "f0000000099.spr"}}) {
+        EXPECT_EQ(std::string(wide(index)), name) << index;
+    }
+}
+
 } // namespace
 } // namespace celkit::test

@@ -119,19 +119,27 @@ celkit::Result zero_source(std::size_t entries, int transparent_index, int& inde
     return {};
 }
 
-// How many of the `count` bytes at `pixels` are 0, eight at a time.
+// How many of the `count` bytes at `pixels` are 0, sixteen at a time.
 std::uint64_t zeros_in(const std::uint8_t* pixels, std::size_t count)
 {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // A comparison of lanes gives -1 in every lane that holds 0; a lane
+    // counts at most 127 of them before the tally is added up.
+    using Lanes = std::int8_t __attribute__((vector_size(16)));
+    constexpr std::size_t kLaneCount = sizeof(Lanes);
+    constexpr std::size_t kBlockBytes = 127 * kLaneCount;
     std::uint64_t zeros = 0;
     std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, pixels + i, 8);
-        // A byte's top bit stays clear only when all its bits are clear;
-        // the multiplication adds the eight ones and zeros in the top byte.
-        const std::uint64_t nonzero = ((word & kLow7) + kLow7) | word;
-        zeros += (((~nonzero & ~kLow7) >> 7) * 0x0101010101010101ull) >> 56;
+    while (count - i >= kLaneCount) {
+        const std::size_t end = i + std::min(kBlockBytes, (count - i) / kLaneCount * kLaneCount);
+        Lanes tally = {};
+        for (; i < end; i += kLaneCount) {
+            Lanes lanes;
+            std::memcpy(&lanes, pixels + i, kLaneCount);
+            tally -= lanes == 0;
+        }
+        for (std::size_t lane = 0; lane < kLaneCount; ++lane) {
+            zeros += static_cast<std::uint64_t>(tally[lane]);
+        }
     }
     return zeros + static_cast<std::uint64_t>(std::count(pixels + i, pixels + count, 0));
 }
@@ -216,8 +224,7 @@ ConvertResult read_frame(
     if (read.ok() && warn) {
         warn_of_transparency(name, picture);
         warn_of_index0(name, picture.palette, picture.transparent_index,
-            static_cast<std::uint64_t>(
-                std::count(picture.pixels.begin(), picture.pixels.end(), 0)));
+            zeros_in(picture.pixels.data(), picture.pixels.size()));
     }
     if (read.ok()) {
         frame.xsize = static_cast<int16_t>(picture.width);
@@ -605,15 +612,18 @@ ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
             swap_with_zero(swapped.data(), swapped.size(), moved_index);
             band = swapped.data();
         }
-        for (long i = first; i < std::min(first + columns, grid.frames); ++i) {
+        const long last = std::min(first + columns, grid.frames);
+        for (long i = first; i < last; ++i) {
             const std::uint8_t* corner = band + static_cast<std::size_t>((i - first) * grid.width);
             if (!write_cell(out, corner, sheet_width, grid)) {
                 return {aniname, out.error()};
             }
-            for (long row = 0; row < grid.height; ++row) {
-                const std::uint8_t* line = corner + static_cast<std::size_t>(row) * sheet_width;
-                zero_pixels += zeros_in(line, static_cast<std::size_t>(grid.width));
-            }
+        }
+        // The frames taken from a band lie side by side from its left edge.
+        const auto taken_bytes = static_cast<std::size_t>((last - first) * grid.width);
+        for (long row = 0; row < grid.height; ++row) {
+            zero_pixels
+                += zeros_in(band + static_cast<std::size_t>(row) * sheet_width, taken_bytes);
         }
     }
     return checked(pngname, reader.finish());

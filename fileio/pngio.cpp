@@ -556,7 +556,7 @@ long MemoryPngSource::read_at(void* dst, std::size_t n, std::uint64_t offset, st
 }
 
 struct IndexedPngReader::State {
-    explicit State(PngSource& source_in) : source(source_in), input(source_in)
+    State(PngSource& source_in, PngWay way_in) : source(source_in), input(source_in), way(way_in)
     {
         context.input = &input;
     }
@@ -569,12 +569,14 @@ struct IndexedPngReader::State {
     celkit::Result read_band(std::uint32_t rows);
     // Starts the rows and, for an interlaced picture, reads it whole.
     celkit::Result start();
-    // Reads a plain picture whole the quick way (read_plain_png) into
-    // `plain`; false, nothing read, when it is not one.
-    bool start_plain();
+    // Reads a plain picture of at most `limit` pixels whole the quick way
+    // (read_plain_png) into `plain`, and its header into `picture`; false,
+    // nothing read, when it is not one.
+    bool take_plain(PngLimit limit, PngPicture& picture);
 
     PngSource& source;
     WindowedInput input;
+    PngWay way = PngWay::quick;
     PngContext context;
     PngHandle handle {PngHandle::Use::read, context};
     std::uint32_t width = 0;
@@ -588,23 +590,25 @@ struct IndexedPngReader::State {
     const std::uint8_t* whole = nullptr; // the picture when held whole, or nullptr
 };
 
-bool IndexedPngReader::State::start_plain()
+bool IndexedPngReader::State::take_plain(PngLimit limit, PngPicture& picture)
 {
-    const std::uint64_t pixels = std::uint64_t {width} * height;
-    if (pixels > kPlainWholePixels || !read_plain_png(source, {pixels, ""}, plain)) {
+    if (!read_plain_png(source, limit, plain)) {
         plain = PngPicture {};
         return false;
     }
+    picture.width = width = plain.width;
+    picture.height = height = plain.height;
+    picture.bit_depth = plain.bit_depth;
+    picture.palette = plain.palette;
+    picture.transparent_index = plain.transparent_index;
     whole = plain.pixels.data();
+    started = true;
     return true;
 }
 
 celkit::Result IndexedPngReader::State::start()
 {
     started = true;
-    if (start_plain()) {
-        return {};
-    }
     if (!start_rows_with(handle, passes)) {
         return failure();
     }
@@ -644,7 +648,10 @@ celkit::Result IndexedPngReader::State::read_band(std::uint32_t rows)
     return read_rows_with(handle, band.get(), width, rows, 1) ? celkit::Result {} : failure();
 }
 
-IndexedPngReader::IndexedPngReader(PngSource& source) : state_(std::make_unique<State>(source)) { }
+IndexedPngReader::IndexedPngReader(PngSource& source, PngWay way)
+    : state_(std::make_unique<State>(source, way))
+{
+}
 
 IndexedPngReader::~IndexedPngReader() = default;
 
@@ -652,6 +659,9 @@ celkit::Result IndexedPngReader::read_header(PngLimit limit, PngPicture& picture
 {
     picture = PngPicture {};
     State& s = *state_;
+    if (s.way == PngWay::quick && s.take_plain(limit, picture)) {
+        return {};
+    }
     const celkit::Result signed_png = signature_fault(s.input, s.context.io_error);
     if (!signed_png.ok()) {
         return signed_png;
@@ -736,7 +746,7 @@ celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& p
     if (read_plain_png(source, limit, picture)) {
         return {};
     }
-    IndexedPngReader reader(source);
+    IndexedPngReader reader(source, PngWay::libpng);
     celkit::Result result = reader.read_header(limit, picture);
     const std::uint8_t* rows = nullptr;
     if (result.ok()) {

@@ -91,17 +91,28 @@ private:
     std::size_t size_ = 0;
 };
 
+// The ways an IndexedPngReader may read a picture.
+enum class PngWay {
+    // A plain picture (png_plain) of at most a million pixels inflated whole
+    // by read_header and held; any other through libpng.
+    quick,
+    // libpng alone: for a caller that wants the chunks before the pixels
+    // only, or libpng's own reading of every picture.
+    libpng,
+};
+
 // Reads an indexed PNG of 1, 2, 4 or 8 bits a pixel (interlaced or not)
 // from the top, a band of rows at a time, one index a byte.  It holds the
 // band asked for and libpng's two rows; an interlaced picture, whose passes
-// each cover the whole picture, is held whole from the first band on.  Every
+// each cover the whole picture, is held whole from the first band on, and so
+// is a plain one read the quick way.  Every
 // refusal quotes what was found: not a PNG, damaged, a truecolour or
 // greyscale picture (never reduced to a palette), a palette of more than
 // 256 entries, more pixels than the limit.
 class IndexedPngReader {
 public:
-    // Reads from `source`, which must outlive the reader.
-    explicit IndexedPngReader(PngSource& source);
+    // Reads from `source`, which must outlive the reader, the way `way`.
+    explicit IndexedPngReader(PngSource& source, PngWay way = PngWay::quick);
     ~IndexedPngReader();
     IndexedPngReader(const IndexedPngReader&) = delete;
     IndexedPngReader& operator=(const IndexedPngReader&) = delete;

@@ -261,7 +261,7 @@ ConvertResult png_palette_to_palette(const char* pngname, const char* palname)
     ConvertResult result = open_png(pngname, file);
     if (result.ok()) {
         FilePngSource source(file);
-        IndexedPngReader reader(source);
+        IndexedPngReader reader(source, PngWay::libpng);
         result = checked(pngname, reader.read_header(kSheetLimit, picture));
     }
     int moved = 0;

@@ -134,7 +134,7 @@ Bytes png_of(const Plain& p)
 bool libpng_reads(const Bytes& png, PngPicture& picture)
 {
     MemoryPngSource source(png.data(), png.size());
-    IndexedPngReader reader(source);
+    IndexedPngReader reader(source, PngWay::libpng);
     celkit::Result result = reader.read_header(kLimit, picture);
     const std::uint8_t* rows = result.ok() ? reader.next_rows(picture.height, result) : nullptr;
     if (!result.ok()) {

@@ -15,7 +15,7 @@ namespace {
 bool read_by_libpng(const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
 {
     MemoryPngSource source(data, size);
-    IndexedPngReader reader(source);
+    IndexedPngReader reader(source, PngWay::libpng);
     celkit::Result result = reader.read_header(limit, picture);
     const std::uint8_t* rows = result.ok() ? reader.next_rows(picture.height, result) : nullptr;
     if (!result.ok()) {

@@ -211,14 +211,19 @@ bool unfilter_row(int filter, std::uint8_t* row, const std::uint8_t* up, std::si
     }
 }
 
-// Unpacks the `width` indices of `depth` bits each (first in the high bits)
-// of the packed row `row` into `out`, one a byte.
-void unpack_row(const std::uint8_t* row, int depth, std::uint32_t width, std::uint8_t* out)
+// Appends the `width` indices of `depth` bits each (first in the high bits)
+// of the packed row `row` to `pixels`, one a byte; 8-bit rows are copied
+// without first zeroing the room they take.
+void append_row(
+    const std::uint8_t* row, int depth, std::uint32_t width, std::vector<std::uint8_t>& pixels)
 {
     if (depth == 8) {
-        std::memcpy(out, row, width);
+        pixels.insert(pixels.end(), row, row + width);
         return;
     }
+    const std::size_t at = pixels.size();
+    pixels.resize(at + width);
+    std::uint8_t* out = pixels.data() + at;
     const auto per_byte = static_cast<std::uint32_t>(8 / depth);
     const auto mask = static_cast<unsigned>((1 << depth) - 1);
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -235,15 +240,15 @@ bool unfilter_image(std::uint8_t* filtered, const Header& header, PngPicture& pi
 {
     const std::size_t n = header.row_bytes;
     const std::vector<std::uint8_t> zeros(n, 0);
-    picture.pixels.resize(static_cast<std::size_t>(header.width) * header.height);
+    picture.pixels.clear();
+    picture.pixels.reserve(static_cast<std::size_t>(header.width) * header.height);
     const std::uint8_t* up = zeros.data();
     for (std::uint32_t y = 0; y < header.height; ++y) {
         std::uint8_t* line = filtered + y * (n + 1);
         if (!unfilter_row(line[0], line + 1, up, n)) {
             return false;
         }
-        unpack_row(line + 1, header.bit_depth, header.width,
-            picture.pixels.data() + static_cast<std::size_t>(y) * header.width);
+        append_row(line + 1, header.bit_depth, header.width, picture.pixels);
         up = line + 1;
     }
     return true;

@@ -211,19 +211,10 @@ bool unfilter_row(int filter, std::uint8_t* row, const std::uint8_t* up, std::si
     }
 }
 
-// Appends the `width` indices of `depth` bits each (first in the high bits)
-// of the packed row `row` to `pixels`, one a byte; 8-bit rows are copied
-// without first zeroing the room they take.
-void append_row(
-    const std::uint8_t* row, int depth, std::uint32_t width, std::vector<std::uint8_t>& pixels)
+// Unpacks the `width` indices of `depth` bits each (first in the high bits,
+// `depth` below 8) of the packed row `row` into `out`, one a byte.
+void unpack_row(const std::uint8_t* row, int depth, std::uint32_t width, std::uint8_t* out)
 {
-    if (depth == 8) {
-        pixels.insert(pixels.end(), row, row + width);
-        return;
-    }
-    const std::size_t at = pixels.size();
-    pixels.resize(at + width);
-    std::uint8_t* out = pixels.data() + at;
     const auto per_byte = static_cast<std::uint32_t>(8 / depth);
     const auto mask = static_cast<unsigned>((1 << depth) - 1);
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -234,22 +225,51 @@ void append_row(
     }
 }
 
-// Undoes the filters of the inflated rows `filtered` of `header` into
-// `picture`'s pixels; false for an unknown filter.
-bool unfilter_image(std::uint8_t* filtered, const Header& header, PngPicture& picture)
+// Undoes, in place, the filters of the `height` inflated rows at `filtered`,
+// each `n` bytes after its filter byte; false for an unknown filter.
+bool unfilter_rows(std::uint8_t* filtered, std::size_t n, std::uint32_t height)
 {
-    const std::size_t n = header.row_bytes;
     const std::vector<std::uint8_t> zeros(n, 0);
-    picture.pixels.clear();
-    picture.pixels.reserve(static_cast<std::size_t>(header.width) * header.height);
     const std::uint8_t* up = zeros.data();
-    for (std::uint32_t y = 0; y < header.height; ++y) {
+    for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* line = filtered + y * (n + 1);
         if (!unfilter_row(line[0], line + 1, up, n)) {
             return false;
         }
-        append_row(line + 1, header.bit_depth, header.width, picture.pixels);
         up = line + 1;
+    }
+    return true;
+}
+
+// The pixels of an 8-bit `header`, inflated into `picture`'s pixels with
+// their filter bytes: the rows undone and moved together there, so that the
+// picture is held once; false for an unknown filter.
+bool unfilter_in_place(const Header& header, PngPicture& picture)
+{
+    const std::size_t width = header.width;
+    std::uint8_t* pixels = picture.pixels.data();
+    if (!unfilter_rows(pixels, width, header.height)) {
+        return false;
+    }
+    for (std::size_t y = 0; y < header.height; ++y) {
+        std::memmove(pixels + y * width, pixels + y * (width + 1) + 1, width);
+    }
+    picture.pixels.resize(width * header.height);
+    return true;
+}
+
+// The pixels of `header` (1, 2 or 4 bits), from its inflated rows
+// `filtered`, into `picture`; false for an unknown filter.
+bool unpack_image(std::uint8_t* filtered, const Header& header, PngPicture& picture)
+{
+    const std::size_t n = header.row_bytes;
+    if (!unfilter_rows(filtered, n, header.height)) {
+        return false;
+    }
+    picture.pixels.resize(static_cast<std::size_t>(header.width) * header.height);
+    for (std::uint32_t y = 0; y < header.height; ++y) {
+        unpack_row(filtered + y * (n + 1) + 1, header.bit_depth, header.width,
+            picture.pixels.data() + static_cast<std::size_t>(y) * header.width);
     }
     return true;
 }
@@ -304,13 +324,23 @@ bool decode_plain_png(
     picture.width = header.width;
     picture.height = header.height;
     picture.bit_depth = header.bit_depth;
-    // Left unwritten: the stream must fill it to be taken.
+    // The stream must fill the rows to be taken.  8-bit rows are inflated
+    // into the pixels themselves; packed ones into a buffer left unwritten.
     const std::size_t filtered_bytes = (header.row_bytes + 1) * header.height;
-    const std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filtered_bytes]);
-    if (!filtered) {
+    std::unique_ptr<std::uint8_t[]> packed;
+    if (header.bit_depth == 8) {
+        picture.pixels.resize(filtered_bytes);
+    } else {
+        packed.reset(new (std::nothrow) std::uint8_t[filtered_bytes]);
+        if (!packed) {
+            return false;
+        }
+    }
+    std::uint8_t* filtered = header.bit_depth == 8 ? picture.pixels.data() : packed.get();
+    Inflater inflater(filtered, filtered_bytes);
+    if (!walk_chunks(data, size, sizeof kSignature + 25, picture, inflater)) {
         return false;
     }
-    Inflater inflater(filtered.get(), filtered_bytes);
-    return walk_chunks(data, size, sizeof kSignature + 25, picture, inflater)
-        && unfilter_image(filtered.get(), header, picture);
+    return header.bit_depth == 8 ? unfilter_in_place(header, picture)
+                                 : unpack_image(filtered, header, picture);
 }

@@ -1,6 +1,7 @@
 #include "tools/front_door.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "svga/extsvga_error.h"
@@ -20,15 +21,42 @@ constexpr const char* kConverterEnvironment
 constexpr std::string_view kConverters[]
     = {"cutcel", "cutreel", "celreel", "huegrab", "celpng", "pngcel"};
 
-// Whether `name` is one of the converters, which read kConverterEnvironment.
-bool is_converter(std::string_view name)
+// The window's own keys and environment, told after the graphical
+// programs' options; %s is the program's name.
+constexpr const char* kWindowEnvironment
+    = "\n"
+      "  Alt+Enter       the whole screen and back\n"
+      "  Ctrl+F5         saves the screen as %s_001.png, _002.png, ...\n"
+      "                  in the current folder, never over a file\n"
+      "                  (neither key reaches the program)\n"
+      "  CELKIT_SCALE=N  opens the window at N times 640 x 480 (1 to 8);\n"
+      "                  unset, 2 where the desktop has room, else 1\n";
+constexpr std::string_view kGraphical[] = {"grabcel", "celview", "hueview", "reelrun"};
+
+// Whether `name` is one of `programs`.
+bool is_one_of(std::string_view name, std::span<const std::string_view> programs)
 {
-    for (const std::string_view converter : kConverters) {
-        if (name == converter) {
+    for (const std::string_view program : programs) {
+        if (name == program) {
             return true;
         }
     }
     return false;
+}
+
+// What `name` reads from its environment and its window, told after its
+// options: empty for a program that reads neither.
+std::string environment_text(std::string_view name)
+{
+    if (is_one_of(name, kConverters)) {
+        return kConverterEnvironment;
+    }
+    if (!is_one_of(name, kGraphical)) {
+        return {};
+    }
+    char text[512] = {};
+    std::snprintf(text, sizeof text, kWindowEnvironment, std::string(name).c_str());
+    return text;
 }
 
 // One entry per program, whether or not this tree builds it: the help is
@@ -250,7 +278,7 @@ std::optional<int> answer_front_door(const char* name, int argc, char** argv)
         return 0;
     }
     std::printf("%s%s%s\nSee %s(1) for the whole manual.\n", help->text, kOptions,
-        is_converter(name) ? kConverterEnvironment : "", name);
+        environment_text(name).c_str(), name);
     return 0;
 }
 

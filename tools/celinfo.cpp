@@ -410,21 +410,48 @@ bool read_png_header(const char* name, PngHeader& header)
     return true;
 }
 
-// The distinct colours (red, green, blue and alpha together) of `picture`,
-// and in `see_through` how many of its pixels are not wholly opaque.
-std::size_t distinct_rgba(const RgbaPicture& picture, std::size_t& see_through)
-{
-    std::vector<std::uint32_t> colours(picture.pixels.size() / 4);
-    see_through = 0;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const std::uint8_t* p = &picture.pixels[4 * i];
-        colours[i] = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16
-            | static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-        see_through += p[3] != 0xFF ? 1 : 0;
+// The distinct colours of RGBA pictures, red, green, blue and alpha
+// together: the opaque ones marked in a bit for each of the 2^24 colours
+// (held from the first picture on, and cleared after each), the others,
+// usually few, sorted.
+class RgbaColours {
+public:
+    // The distinct colours of `picture`, and in `see_through` how many of
+    // its pixels are not wholly opaque.
+    std::size_t count(const RgbaPicture& picture, std::size_t& see_through)
+    {
+        if (seen_.empty()) {
+            seen_.resize(std::size_t {1} << 18);
+        }
+        std::vector<std::uint32_t> marked;
+        std::vector<std::uint32_t> others;
+        for (std::size_t i = 0; i + 3 < picture.pixels.size(); i += 4) {
+            const std::uint8_t* p = &picture.pixels[i];
+            const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16
+                | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+            if (p[3] != 0xFF) {
+                others.push_back(rgb << 8 | p[3]);
+                continue;
+            }
+            std::uint64_t& word = seen_[rgb >> 6];
+            const std::uint64_t bit = std::uint64_t {1} << (rgb & 63);
+            if ((word & bit) == 0) {
+                word |= bit;
+                marked.push_back(rgb);
+            }
+        }
+        for (const std::uint32_t rgb : marked) {
+            seen_[rgb >> 6] = 0;
+        }
+        see_through = others.size();
+        std::sort(others.begin(), others.end());
+        const auto distinct_others = std::unique(others.begin(), others.end()) - others.begin();
+        return marked.size() + static_cast<std::size_t>(distinct_others);
     }
-    std::sort(colours.begin(), colours.end());
-    return static_cast<std::size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
-}
+
+private:
+    std::vector<std::uint64_t> seen_;
+};
 
 // A truecolour or greyscale PNG of `header`, which pngcel refuses with
 // `refusal` unless --quantise: its colours counted when it has at most
@@ -452,9 +479,10 @@ ConvertResult look_at_truecolour_png(
         if (!read.ok()) {
             return read;
         }
+        static RgbaColours colours;
         std::size_t see_through = 0;
         found.summary
-            += IndexSet::plural(static_cast<long>(distinct_rgba(picture, see_through)), "colour");
+            += IndexSet::plural(static_cast<long>(colours.count(picture, see_through)), "colour");
         detail += ", " + IndexSet::plural(static_cast<long>(see_through), "pixel")
             + " not wholly opaque";
     }

@@ -270,6 +270,10 @@ TEST_F(CelinfoTest, DescribesPngsThatAreNotIndexed)
                 + ": warning: " + refused.err.substr(at + refusal.size()));
         EXPECT_NE(info.err.find("pngcel --quantise"), std::string::npos) << info.err;
     }
+    // Each file's colours are its own, however many came before it.
+    const std::string line
+        = "rgba.png: PNG, 3 x 2, truecolour with alpha 8 bits a sample, 2 colours\n";
+    EXPECT_EQ(run("celinfo", {"rgba.png", "rgba.png"}).out, line + line);
     // One whose rows are cut short is damaged, not described.
     Bytes cut = get("rgba.png");
     cut.resize(cut.size() - 20);

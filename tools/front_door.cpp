@@ -114,7 +114,8 @@ constexpr ProgramHelp kHelp[] = {
         "\n"
         "Exit status: always 1, after the palette is written as after the usage\n"
         "text or an error, as the original tool did.  With -o: 0 when every\n"
-        "palette was written, 1 if any was not.\n"},
+        "palette was written, 1 if any was not.  pngcel palette <pcxfile>\n"
+        "<palfile> writes the same palette file with 0 on success.\n"},
     {"celpng",
         "Usage: celpng sprite <sprfile> <palfile> <pngfile>\n"
         "       celpng sheet <anifile> <palfile> <pngfile> [<columns>]\n"

@@ -32,6 +32,14 @@ constexpr const char* kWindowEnvironment
       "  CELKIT_SCALE=N  opens the window at N times 640 x 480 (1 to 8);\n"
       "                  unset, 2 where the desktop has room, else 1\n";
 constexpr std::string_view kGraphical[] = {"grabcel", "celview", "hueview", "reelrun"};
+// Whether the graphical programs run in a window of their own: the page's
+// canvas has neither the keys nor the variable (its own button gives the
+// whole screen).
+#if defined(__EMSCRIPTEN__)
+constexpr bool kWindowKeys = false;
+#else
+constexpr bool kWindowKeys = true;
+#endif
 
 // Whether `name` is one of `programs`.
 bool is_one_of(std::string_view name, std::span<const std::string_view> programs)
@@ -51,7 +59,7 @@ std::string environment_text(std::string_view name)
     if (is_one_of(name, kConverters)) {
         return kConverterEnvironment;
     }
-    if (!is_one_of(name, kGraphical)) {
+    if (!kWindowKeys || !is_one_of(name, kGraphical)) {
         return {};
     }
     char text[512] = {};

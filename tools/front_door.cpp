@@ -22,11 +22,12 @@ constexpr std::string_view kConverters[]
     = {"cutcel", "cutreel", "celreel", "huegrab", "celpng", "pngcel"};
 
 // The window's own keys and environment, told after the graphical
-// programs' options; %s is the program's name.
-constexpr const char* kWindowEnvironment
-    = "\n"
-      "  Alt+Enter       the whole screen and back\n"
-      "  Ctrl+F5         saves the screen as %s_001.png, _002.png, ...\n"
+// programs' options, the program's name between the two parts.
+constexpr const char* kWindowKeysBeforeName = "\n"
+                                              "  Alt+Enter       the whole screen and back\n"
+                                              "  Ctrl+F5         saves the screen as ";
+constexpr const char* kWindowKeysAfterName
+    = "_001.png, _002.png, ...\n"
       "                  in the current folder, never over a file\n"
       "                  (neither key reaches the program)\n"
       "  CELKIT_SCALE=N  opens the window at N times 640 x 480 (1 to 8);\n"
@@ -62,9 +63,7 @@ std::string environment_text(std::string_view name)
     if (!kWindowKeys || !is_one_of(name, kGraphical)) {
         return {};
     }
-    char text[512] = {};
-    std::snprintf(text, sizeof text, kWindowEnvironment, std::string(name).c_str());
-    return text;
+    return kWindowKeysBeforeName + std::string(name) + kWindowKeysAfterName;
 }
 
 // One entry per program, whether or not this tree builds it: the help is

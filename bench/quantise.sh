@@ -7,7 +7,7 @@
 #   - pngquant 256: read, quantise, map, write an indexed PNG.
 # The same settings on both sides: libimagequant's speed 4 (both defaults),
 # 6-bit colours (pngcel always; pngquant --posterize 2), one thread
-# (OMP_NUM_THREADS=1: pngcel's default, so pngquant gets it too), dithering
+# (pngcel always runs one; OMP_NUM_THREADS=1 gives pngquant the same), dithering
 # on and then off (pngquant --nofs).  The commands run in turn
 # (bench/ref/alternate.c), RUNS rounds, medians; the ratio is the median of
 # the round-by-round ratios to pngquant.  Then the peak resident memory of

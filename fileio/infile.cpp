@@ -42,6 +42,11 @@ InFile::InFile(const char* name)
     }
     fd_ = fd;
     stream_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    // What fstat says of a regular file is what seeking to its end would;
+    // a length of 0 may be a file of /proc, whose length only reading finds.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        opened_length_ = static_cast<long long>(st.st_size);
+    }
     if (stream_) {
         start_stream();
     }
@@ -166,6 +171,9 @@ long long InFile::length() const
             return -1;
         }
         return static_cast<long long>(held_.size());
+    }
+    if (opened_length_ >= 0) {
+        return opened_length_;
     }
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0) {

@@ -54,6 +54,7 @@ private:
 
     int fd_ = -1;
     bool stream_ = false; // a pipe or FIFO, read into `held_`
+    long long opened_length_ = -1; // a regular file's length when opened; -1: ask
     mutable bool ended_ = false; // the stream's writer has closed it
     mutable std::vector<std::uint8_t> held_;
     mutable std::string error_;

@@ -8,9 +8,13 @@
 // /proc); Linux's number for /proc, which never changes.
 #define PROC_SUPER_MAGIC 0x9fa0
 #endif
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +167,24 @@ void unregister_temporary(int slot)
     }
 }
 
+// ---- the process's number, asked once a process --------------------------
+
+std::atomic<pid_t> g_own_pid {0}; // 0: not asked yet, or forked since
+
+// This process's number; asked of the kernel again after a fork.
+pid_t own_pid()
+{
+    static std::once_flag forget_on_fork;
+    std::call_once(
+        forget_on_fork, [] { ::pthread_atfork(nullptr, nullptr, [] { g_own_pid.store(0); }); });
+    pid_t pid = g_own_pid.load();
+    if (pid == 0) {
+        pid = ::getpid();
+        g_own_pid.store(pid);
+    }
+    return pid;
+}
+
 // ---- descriptors and standard output -------------------------------------
 
 int g_stdout_data_fd = STDOUT_FILENO; // where descriptor 1's file is now
@@ -297,6 +319,7 @@ struct Watched {
     char name[kNameBytes] = {};
 };
 constexpr std::size_t kGuardSlots = 256; // temporaries one writer has at once
+constexpr std::size_t kNotesPerWake = 16; // notes left waiting for the guard at most
 Watched g_watched[kGuardSlots];
 
 void forget_watched(Watched& w)
@@ -308,7 +331,7 @@ void forget_watched(Watched& w)
     w = Watched {};
 }
 
-// Takes in one note with its descriptors; false once the writer is gone.
+// Takes in one waiting note with its descriptors; false when none waits.
 bool take_note(int line)
 {
     GuardNote note;
@@ -321,7 +344,7 @@ bool take_note(int line)
     msg.msg_controllen = sizeof control;
     ssize_t got = 0;
     do {
-        got = ::recvmsg(line, &msg, MSG_CMSG_CLOEXEC);
+        got = ::recvmsg(line, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         return false;
@@ -355,15 +378,33 @@ bool take_note(int line)
     return true; // never full: the writer sends no more than there are slots
 }
 
-// The guard process: takes notes on `line` until the writer dies (the end
-// of the stream), then removes each temporary name still watched.  Apart
-// from the writer's terminal and process group (setsid) and deaf to every
-// signal but SIGKILL, so what ends the writer's group does not end it first.
-[[noreturn]] void run_guard(int line)
+// Blocks until the writer asks for its notes to be taken in (a byte on
+// `wake`) or is gone (the end of `wake`): true while it lives.
+bool wait_for_writer(int wake)
+{
+    char bytes[64];
+    ssize_t got = 0;
+    do {
+        got = ::read(wake, bytes, sizeof bytes);
+    } while (got < 0 && errno == EINTR);
+    return got > 0;
+}
+
+// The guard process: takes in the notes waiting on `line` each time the
+// writer asks on `wake` and once it is gone (the end of `wake`), then
+// removes each temporary name still watched.  Notes wait unread meanwhile,
+// so telling the guard of a name wakes no process.  Apart from the writer's
+// terminal and process group (setsid) and deaf to every signal but SIGKILL,
+// so what ends the writer's group does not end it first.
+[[noreturn]] void run_guard(int line, int wake)
 {
     ::setsid();
-    close_all_but({line, -1, -1});
-    while (take_note(line)) { }
+    close_all_but({line, wake, -1});
+    bool writer_lives = true;
+    while (writer_lives) {
+        writer_lives = wait_for_writer(wake);
+        while (take_note(line)) { }
+    }
     for (Watched& w : g_watched) {
         if (w.dir >= 0) {
             remove_left_temporary(w.dir, w.name, w.file);
@@ -377,6 +418,8 @@ bool take_note(int line)
 struct GuardLink {
     std::mutex mutex;
     int line = -1; // our end of the guard's socket; -1: no guard (yet)
+    int wake = -1; // the pipe that wakes the guard; its end tells it we are gone
+    std::size_t unread = 0; // notes sent since the guard was last woken
     std::uint32_t next_id = 1;
     std::size_t watched = 0; // notes sent and not yet done
     // A name renamed into place whose "done" goes with the next note: the
@@ -406,13 +449,62 @@ void after_fork_parent()
 }
 void after_fork_child();
 
-// Starts the guard: a grandchild, so that whoever reaps orphans (init or a
-// subreaper) waits for it and the writer never does.  The line, or -1.
-int start_guard_process()
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && !defined(__SANITIZE_ADDRESS__)               \
+    && !defined(__SANITIZE_THREAD__)
+#define CELKIT_GUARD_BY_ONE_CHILD 1
+#endif
+
+#if defined(CELKIT_GUARD_BY_ONE_CHILD)
+// One child, made with the raw call: no fork handler runs and nothing of
+// this process's C library state is touched.  It ends with no signal, so no
+// plain wait() of the program's sees it, and once the writer is gone,
+// whoever reaps orphans (init or a subreaper) waits for it.
+bool spawn_guard(int line, int wake)
+{
+    const long pid = ::syscall(SYS_clone, 0L, nullptr, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        run_guard(line, wake);
+    }
+    return pid > 0;
+}
+#else
+// Forks twice, so the guard is an orphan at once (a sanitizer's run-time
+// must see every process start).
+bool spawn_guard(int line, int wake)
+{
+    t_starting_guard = true;
+    const pid_t pid = ::fork();
+    t_starting_guard = false;
+    if (pid == 0) {
+        t_starting_guard = true;
+        if (::fork() == 0) {
+            run_guard(line, wake);
+        }
+        ::_exit(0);
+    }
+    if (pid < 0) {
+        return false;
+    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+    return true;
+}
+#endif
+
+// Starts the guard, which the writer never waits for.  Sets g_guard's line
+// and wake; false when there is no guard.
+bool start_guard_process()
 {
     int line[2] = {-1, -1};
+    int wake[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) {
-        return -1;
+        return false;
+    }
+    // A socket rather than a pipe: waking a guard that is gone is an error,
+    // not a SIGPIPE.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wake) != 0) {
+        ::close(line[0]);
+        ::close(line[1]);
+        return false;
     }
     // Every signal blocked across the forks: the guard starts deaf to them,
     // and none of this process's handlers ever runs in it.
@@ -420,24 +512,32 @@ int start_guard_process()
     sigset_t old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    t_starting_guard = true;
-    const pid_t pid = ::fork();
-    t_starting_guard = false;
-    if (pid == 0) {
-        t_starting_guard = true;
-        if (::fork() == 0) {
-            run_guard(line[1]);
-        }
-        ::_exit(0);
-    }
+    const bool started = spawn_guard(line[1], wake[1]);
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(line[1]);
-    if (pid < 0) {
+    ::close(wake[1]);
+    if (!started) {
         ::close(line[0]);
-        return -1;
+        ::close(wake[0]);
+        return false;
     }
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
-    return line[0];
+    g_guard.line = line[0];
+    g_guard.wake = wake[0];
+    g_guard.unread = 0;
+    return true;
+}
+
+// Counts a note sent, and has the guard take the waiting notes in once
+// kNotesPerWake wait (the socket holds only so many, and only so many
+// descriptors may be in flight).
+void count_note()
+{
+    if (++g_guard.unread < kNotesPerWake) {
+        return;
+    }
+    g_guard.unread = 0;
+    const char byte = 1;
+    while (::send(g_guard.wake, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) { }
 }
 
 bool send_note(
@@ -476,11 +576,8 @@ std::uint32_t guard_watch(int dir, const char* name, int file)
     if (g_guard.watched - (g_guard.done_later != 0 ? 1 : 0) >= kGuardSlots) {
         return 0;
     }
-    if (g_guard.line < 0) {
-        g_guard.line = start_guard_process();
-        if (g_guard.line < 0) {
-            return 0;
-        }
+    if (g_guard.line < 0 && !start_guard_process()) {
+        return 0;
     }
     GuardNote note;
     note.done = g_guard.done_later;
@@ -494,6 +591,7 @@ std::uint32_t guard_watch(int dir, const char* name, int file)
     if (!send_note(g_guard.line, note, kGuardNoteHead + length + 1, fds, file >= 0 ? 2 : 1)) {
         return 0;
     }
+    count_note();
     if (note.done != 0) {
         g_guard.done_later = 0;
         --g_guard.watched;
@@ -509,7 +607,9 @@ void after_fork_child()
     }
     if (g_guard.line >= 0) {
         ::close(g_guard.line);
+        ::close(g_guard.wake);
         g_guard.line = -1;
+        g_guard.wake = -1;
     }
     g_guard.watched = 0;
     g_guard.done_later = 0;
@@ -541,7 +641,9 @@ void guard_done(std::uint32_t id, bool later)
     }
     note.id = id;
     note.op = GuardOp::done;
-    send_note(g_guard.line, note, kGuardNoteHead, nullptr, 0);
+    if (send_note(g_guard.line, note, kGuardNoteHead, nullptr, 0)) {
+        count_note();
+    }
     --g_guard.watched;
 }
 
@@ -574,13 +676,11 @@ bool take_component(std::string_view& rest, std::string_view& part)
 // the folder's owner, so it is not to be followed or written.
 bool planted_by_another_user(const struct stat& dir, const struct stat& file)
 {
-    if (file.st_uid == ::geteuid()) {
-        return false;
-    }
+    // The folder first: it settles most cases without asking who we are.
     if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) {
         return false;
     }
-    return dir.st_uid != file.st_uid;
+    return dir.st_uid != file.st_uid && file.st_uid != ::geteuid();
 }
 
 bool on_procfs(int dir)
@@ -603,6 +703,23 @@ std::optional<std::string> link_text(int link, const struct stat& st)
 int open_folder(int at, const char* name)
 {
     return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens the folder `path` names in one call of the kernel, which refuses
+// (ELOOP) a symbolic link anywhere on it; -1 with errno set, ENOSYS where
+// the kernel or the run-time has no such call.
+int open_folder_without_links(const char* path)
+{
+#if defined(SYS_openat2) && __has_include(<linux/openat2.h>) && !defined(__EMSCRIPTEN__)
+    open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+#else
+    (void)path;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 } // namespace
@@ -818,15 +935,24 @@ int OutFile::fill_temporary(TempFill how, const char* name)
         fd_ = ::openat(dir_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         return fd_ >= 0 ? 0 : errno;
     }
-    // The file with no name, through its /proc link; where there is no
-    // /proc, through the descriptor itself.
+    // The file with no name, through the descriptor itself where the
+    // process may (CAP_DAC_READ_SEARCH), else through its /proc link.
+    static std::atomic<bool> empty_path_refused {false};
+    if (!empty_path_refused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd_, "", dir_fd_, name, AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno == EEXIST) {
+            return errno;
+        }
+    }
     char proc_name[32] = "/proc/self/fd/";
     *std::to_chars(proc_name + 14, proc_name + sizeof proc_name - 1, fd_).ptr = '\0';
-    int r = ::linkat(AT_FDCWD, proc_name, dir_fd_, name, AT_SYMLINK_FOLLOW);
-    if (r != 0 && errno == ENOENT) {
-        r = ::linkat(fd_, "", dir_fd_, name, AT_EMPTY_PATH);
+    if (::linkat(AT_FDCWD, proc_name, dir_fd_, name, AT_SYMLINK_FOLLOW) != 0) {
+        return errno;
     }
-    return r == 0 ? 0 : errno;
+    empty_path_refused.store(true, std::memory_order_relaxed); // the /proc link serves
+    return 0;
 }
 
 bool OutFile::claim_temporary(TempFill how)
@@ -839,7 +965,7 @@ bool OutFile::claim_temporary(TempFill how)
     std::memcpy(name + 1, name_.data(), base);
     char* const stem_end = name + 1 + base;
     *stem_end = '.';
-    char* const serial_at = std::to_chars(stem_end + 1, stem_end + 12, ::getpid()).ptr;
+    char* const serial_at = std::to_chars(stem_end + 1, stem_end + 12, own_pid()).ptr;
     *serial_at = '.';
     static_assert(kMaxTempBase + 2 + 11 + 11 + 5 <= kTempNameBytes);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -1042,6 +1168,8 @@ private:
     int step_link(int node, const struct stat& st, bool last);
     int step_proc_link(bool last);
     int step_into(int folder, bool last);
+    // The last component by its name alone; kWalkOn when it is a link.
+    int step_last();
     int step_last_file(const struct stat& st);
     // kWalkOn when `st`, found in the folder reached, was not planted there
     // by another user; else EACCES, with the refusal saying it is `what`
@@ -1057,6 +1185,10 @@ private:
     // `folder`, the text before the last component, still names it; false:
     // walk from the start.
     bool enter_remembered(std::string_view folder);
+    // Starts in `folder` when the kernel reaches it in one call with no
+    // link on the way, so no rule of the walk applies before the last
+    // component; false: walk from the start.
+    bool enter_resolved(std::string_view folder);
     // Tells the target that the folder reached is what `folder` names.
     void remember(std::string_view folder);
     // The folder reached, looked at once.
@@ -1133,7 +1265,7 @@ int PathWalk::run(std::string_view path)
     const std::string_view folder = folder_part(path);
     folder_ = folder;
     rest_ = path;
-    if (!folder.empty() && enter_remembered(folder)) {
+    if (!folder.empty() && (enter_remembered(folder) || enter_resolved(folder))) {
         rest_ = path.substr(path.rfind('/'));
     } else if (const int e = enter(AT_FDCWD, path[0] == '/' ? "/" : "."); e != kWalkOn) {
         return e;
@@ -1173,6 +1305,23 @@ bool PathWalk::enter_remembered(std::string_view folder)
     return true;
 }
 
+bool PathWalk::enter_resolved(std::string_view folder)
+{
+    char text[PATH_MAX];
+    if (folder.size() >= sizeof text) {
+        return false;
+    }
+    std::memcpy(text, folder.data(), folder.size());
+    text[folder.size()] = '\0';
+    Fd dir(open_folder_without_links(text));
+    if (dir.get() < 0) {
+        return false; // a link on the way, or no such call: the walk decides
+    }
+    dir_ = std::move(dir);
+    dir_st_known_ = false;
+    return true;
+}
+
 void PathWalk::remember(std::string_view folder)
 {
     target_.folder = folder;
@@ -1208,6 +1357,11 @@ int PathWalk::step(std::string_view part, bool last)
     }
     std::memcpy(name_, part.data(), part.size());
     name_[part.size()] = '\0';
+    if (last) {
+        if (const int e = step_last(); e != kWalkOn) {
+            return e;
+        }
+    }
     const Fd node(::openat(dir_.get(), name_, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (node.get() < 0) {
         return errno == ENOENT && last ? found(Kind::missing, nullptr) : errno;
@@ -1224,6 +1378,23 @@ int PathWalk::step(std::string_view part, bool last)
     }
     if (!last) {
         return ENOTDIR;
+    }
+    return step_last_file(st);
+}
+
+int PathWalk::step_last()
+{
+    // What is not a link needs no descriptor of its own: it is looked at
+    // and its name used in the folder reached.
+    struct stat st; // filled by fstatat
+    if (::fstatat(dir_.get(), name_, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? found(Kind::missing, nullptr) : errno;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return kWalkOn; // read from a descriptor of its own, as on the way
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return EISDIR;
     }
     return step_last_file(st);
 }

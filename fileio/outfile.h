@@ -1,8 +1,10 @@
 // OutFile: an output file that replaces its target only when complete.
 //
-// The path is walked one component at a time on open folder descriptors, so
-// what was checked is what gets replaced: no link swapped in later can
-// redirect the output.  A symbolic link is followed (the file it names is
+// The path's folder is opened in one call that refuses any link on the way
+// (openat2); where there is a link, or no such call, the path is walked one
+// component at a time on open folder descriptors.  Either way what was
+// checked is what gets replaced: no link swapped in later can redirect the
+// output.  A symbolic link is followed (the file it names is
 // replaced and the link stays) unless it lies in a sticky, world-writable
 // folder and belongs to neither the caller nor the folder's owner; a regular
 // file or FIFO found there under the same condition is refused rather than
@@ -17,8 +19,9 @@
 // temporary name never outlives the process: it is removed when the process
 // gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
 // status, and a small guard process (one per process, started at its first
-// temporary name and told of each one before it exists and once it is gone)
-// removes it if the process is killed outright (SIGKILL).  The folder of the
+// temporary name and told of each one before it exists and once it is gone;
+// a child that ends with no signal, so no plain wait() sees it) removes it
+// if the process is killed outright (SIGKILL).  The folder of the
 // last output stays open for the next one, used again only while the path
 // still names it.  Outputs that name a descriptor (/dev/stdout, /dev/stderr,
 // /dev/fd/N, /proc/self/fd/N) are written through it, at its offset,

@@ -1,5 +1,7 @@
 #include "fileio/pngio.h"
 
+#include "fileio/png_plain.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@ namespace {
 constexpr std::size_t kSignatureBytes = 8;
 constexpr std::uint32_t kMaxPaletteEntries = 256;
 constexpr std::size_t kWindowBytes = 64 * 1024;
+// The most pixels read the quick way, held whole (a sheet's bands come from
+// the whole picture then).
+constexpr std::uint64_t kPlainWholePixels = 1 << 20;
 
 // A PngSource read through a window of kWindowBytes, so that libpng's many
 // small reads (a chunk's length and type, four bytes of check sum) cost no
@@ -411,6 +416,19 @@ celkit::Result out_of_memory(std::size_t bytes)
         "cannot decode PNG: out of memory for " + std::to_string(bytes) + " bytes of rows");
 }
 
+// Reads `source` the quick way (png_plain) when it is a plain picture of at
+// most kPlainWholePixels, no larger than `limit` and no larger a file than
+// that reads; false, `picture` left to be read again, when not.
+bool read_plain_png(PngSource& source, PngLimit limit, PngPicture& picture)
+{
+    limit.max_pixels = std::min(limit.max_pixels, kPlainWholePixels);
+    const std::unique_ptr<std::uint8_t[]> bytes = unwritten_bytes(kPlainPngMaxBytes + 1);
+    std::string error;
+    const long got = bytes ? source.read_at(bytes.get(), kPlainPngMaxBytes + 1, 0, error) : -1;
+    return got >= 0 && static_cast<std::size_t>(got) <= kPlainPngMaxBytes
+        && decode_plain_png(bytes.get(), static_cast<std::size_t>(got), limit, picture);
+}
+
 // Sets libpng to give every colour type as 8-bit RGBA, and reads the
 // header into `picture`'s size.
 bool read_rgba_header_with(const PngHandle& handle, RgbaPicture& picture, int& passes)
@@ -538,7 +556,10 @@ long MemoryPngSource::read_at(void* dst, std::size_t n, std::uint64_t offset, st
 }
 
 struct IndexedPngReader::State {
-    explicit State(PngSource& source) : input(source) { context.input = &input; }
+    explicit State(PngSource& source_in) : source(source_in), input(source_in)
+    {
+        context.input = &input;
+    }
 
     // Why the last libpng call failed: the source's words, or libpng's.
     celkit::Result failure() const { return read_failure(context); }
@@ -548,7 +569,11 @@ struct IndexedPngReader::State {
     celkit::Result read_band(std::uint32_t rows);
     // Starts the rows and, for an interlaced picture, reads it whole.
     celkit::Result start();
+    // Reads a plain picture whole the quick way (read_plain_png) into
+    // `plain`; false, nothing read, when it is not one.
+    bool start_plain();
 
+    PngSource& source;
     WindowedInput input;
     PngContext context;
     PngHandle handle {PngHandle::Use::read, context};
@@ -559,11 +584,27 @@ struct IndexedPngReader::State {
     std::uint32_t next_row = 0; // the first row not yet handed out
     std::unique_ptr<std::uint8_t[]> band; // the rows handed out last, or the whole picture
     std::size_t band_bytes = 0;
+    PngPicture plain; // a plain picture read whole the quick way
+    const std::uint8_t* whole = nullptr; // the picture when held whole, or nullptr
 };
+
+bool IndexedPngReader::State::start_plain()
+{
+    const std::uint64_t pixels = std::uint64_t {width} * height;
+    if (pixels > kPlainWholePixels || !read_plain_png(source, {pixels, ""}, plain)) {
+        plain = PngPicture {};
+        return false;
+    }
+    whole = plain.pixels.data();
+    return true;
+}
 
 celkit::Result IndexedPngReader::State::start()
 {
     started = true;
+    if (start_plain()) {
+        return {};
+    }
     if (!start_rows_with(handle, passes)) {
         return failure();
     }
@@ -575,6 +616,7 @@ celkit::Result IndexedPngReader::State::start()
     if (!band) {
         return out_of_memory(band_bytes);
     }
+    whole = band.get();
     return read_rows_with(handle, band.get(), width, height, passes) ? celkit::Result {}
                                                                      : failure();
 }
@@ -650,8 +692,8 @@ const std::uint8_t* IndexedPngReader::next_rows(std::uint32_t rows, celkit::Resu
     if (!s.started && !(result = s.start()).ok()) {
         return nullptr;
     }
-    if (s.passes > 1) {
-        const std::uint8_t* first = s.band.get() + static_cast<std::size_t>(s.next_row) * s.width;
+    if (s.whole != nullptr) {
+        const std::uint8_t* first = s.whole + static_cast<std::size_t>(s.next_row) * s.width;
         s.next_row += rows;
         return first;
     }
@@ -671,6 +713,9 @@ celkit::Result IndexedPngReader::finish()
             return started;
         }
     }
+    if (!s.plain.pixels.empty()) {
+        return {}; // read to IEND and checked already
+    }
     if (s.passes == 1 && s.next_row < s.height) {
         // One row at a time, into the band already held (or a row).
         const celkit::Result held = s.hold_rows(1);
@@ -688,6 +733,9 @@ celkit::Result IndexedPngReader::finish()
 
 celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture)
 {
+    if (read_plain_png(source, limit, picture)) {
+        return {};
+    }
     IndexedPngReader reader(source);
     celkit::Result result = reader.read_header(limit, picture);
     const std::uint8_t* rows = nullptr;

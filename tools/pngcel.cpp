@@ -120,6 +120,23 @@ celkit::Result zero_source(std::size_t entries, int transparent_index, int& inde
     return {};
 }
 
+// How many of the `count` bytes at `pixels` are 0, eight at a time.
+std::uint64_t zeros_in(const std::uint8_t* pixels, std::size_t count)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    std::uint64_t zeros = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, pixels + i, 8);
+        // A byte's top bit stays clear only when all its bits are clear;
+        // the multiplication adds the eight ones and zeros in the top byte.
+        const std::uint64_t nonzero = ((word & kLow7) + kLow7) | word;
+        zeros += (((~nonzero & ~kLow7) >> 7) * 0x0101010101010101ull) >> 56;
+    }
+    return zeros + static_cast<std::uint64_t>(std::count(pixels + i, pixels + count, 0));
+}
+
 // Swaps the values `index` and 0 in `pixels`, every other value kept.
 void swap_with_zero(std::uint8_t* pixels, std::size_t count, int index)
 {
@@ -453,6 +470,9 @@ void warn_of_palette_change(const std::string& name, const Picture& frame,
     const std::vector<Colour8>& palette, const std::string& first_name,
     const std::vector<Colour8>& first)
 {
+    if (palette == first) {
+        return; // every index shows as in the first frame
+    }
     std::array<bool, 256> used {};
     for (const std::uint8_t index : frame.pixels) {
         used[index] = true;
@@ -607,7 +627,7 @@ ConvertResult write_sheet_frames(IndexedPngReader& reader, const char* pngname,
             }
             for (long row = 0; row < grid.height; ++row) {
                 const std::uint8_t* line = corner + static_cast<std::size_t>(row) * sheet_width;
-                zero_pixels += static_cast<std::uint64_t>(std::count(line, line + grid.width, 0));
+                zero_pixels += zeros_in(line, static_cast<std::size_t>(grid.width));
             }
         }
     }

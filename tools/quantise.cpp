@@ -1,9 +1,6 @@
 #include "tools/quantise.h"
 
 #include <libimagequant.h>
-#ifndef __EMSCRIPTEN__
-#include <omp.h>
-#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,19 +13,6 @@ constexpr int kPosterizeBits = 2;
 // Index 0 is the transparent pixel, so a palette holds 255 colours.
 constexpr int kOpaqueColours = 255;
 constexpr std::uint8_t kOpaque = 255;
-
-// libimagequant is built with OpenMP here, which would start a thread for
-// every processor: a converter runs on one, as it always did, unless the
-// user asks for more with OMP_NUM_THREADS.  On a busy machine the threads
-// cost far more than they win on a picture of a screen's size.
-void run_on_one_thread()
-{
-#ifndef __EMSCRIPTEN__
-    if (std::getenv("OMP_NUM_THREADS") == nullptr) {
-        omp_set_num_threads(1);
-    }
-#endif
-}
 
 template <auto Destroy> struct LiqDelete {
     template <typename T> void operator()(T* object) const { Destroy(object); }
@@ -204,7 +188,6 @@ celkit::Result Quantiser::State::fix_palette(liq_image* image) const
 
 Quantiser::Quantiser(QuantiseSettings settings) : state_(std::make_unique<State>())
 {
-    run_on_one_thread();
     State& s = *state_;
     s.settings = std::move(settings);
     if (s.attr) {

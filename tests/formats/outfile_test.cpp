@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -302,6 +307,75 @@ TEST(OutFile, NamedTemporaryIsPrivateAndRemovedOnEndingSignals)
     OutFile::use_named_temporaries(false);
 }
 
+// A writer that has replaced many outputs (each told to its guard) and is
+// then killed outright still has its last temporary removed: the guard
+// keeps taking in what it is told while the writer runs.
+TEST(OutFile, GuardKeepsUpWithALongRunOfOutputs)
+{
+    TempDir dir;
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (int i = 0; i < 2000; ++i) {
+            if (!write_and_commit(dir / "f", {static_cast<std::uint8_t>(i)})) {
+                ::_exit(3);
+            }
+        }
+        OutFile::use_named_temporaries(true);
+        OutFile out;
+        if (out.open((dir / "last").string()) && dir.names().size() == 2) {
+            ::raise(SIGKILL);
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the writer is stuck";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    while (::waitpid(-1, nullptr, 0) > 0) { }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"f"}));
+    EXPECT_EQ(read_bytes(dir / "f"), (Bytes {static_cast<std::uint8_t>(1999 & 0xFF)}));
+}
+
+// A temporary's name carries the number of the process that made it, in a
+// process forked after its parent wrote too.
+TEST(OutFile, TemporaryNamesCarryTheirOwnProcessNumberAfterAFork)
+{
+    TempDir dir;
+    OutFile::use_named_temporaries(true);
+    ASSERT_TRUE(write_and_commit(dir / "out", {1}));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string own = "." + std::to_string(::getpid()) + ".";
+        bool carried = false;
+        {
+            OutFile out;
+            if (out.open((dir / "out").string())) {
+                for (const std::string& name : dir.names()) {
+                    carried = carried || (name != "out" && name.find(own) != std::string::npos);
+                }
+            }
+        } // the temporary removed here, not later by the guard
+        ::_exit(carried ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    OutFile::use_named_temporaries(false);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(dir.names(), (std::vector<std::string> {"out"}));
+}
+
 constexpr uid_t kNobody = 65534;
 
 TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup)
@@ -377,6 +451,107 @@ TEST(OutFile, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
             EXPECT_EQ(error,
                 "refused: 'x' is a symbolic link of another user in a sticky, world-writable "
                 "folder, which is not followed (Permission denied)");
+        }
+    }
+}
+
+// Makes openat2 fail with `error` in this process from now on, as a
+// container's filter or an old kernel does.
+bool refuse_openat2(int error)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Writes "new" to `path` in a child process (with openat2 refused as
+// `error` says, 0: not refused): "ok", or the error the child got.
+std::string outcome_in_child(const fs::path& path, int error)
+{
+    int line[2] = {-1, -1};
+    if (::pipe(line) != 0) {
+        return "no pipe";
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(line[0]);
+        std::string said = "cannot refuse openat2";
+        if (error == 0 || refuse_openat2(error)) {
+            write_and_commit(path, {'n', 'e', 'w'}, &said);
+            said = said.empty() ? "ok" : said;
+        }
+        const bool sent
+            = ::write(line[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(line[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n = 0; (n = ::read(line[0], chunk, sizeof chunk)) > 0;) {
+        said.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(line[0]);
+    ::waitpid(pid, nullptr, 0);
+    return said;
+}
+
+// Links on the way to the output follow the walk's rules whether the kernel
+// resolves the folder in one call or is without that call (ENOSYS, a
+// filter's EPERM): the same outcome, the bytes in the same place.
+TEST(OutFile, LinksOnTheWayFollowTheSameRulesWithOrWithoutOneCallResolution)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* path;
+        const char* outcome;
+        const char* written; // where "new" lands; null: nowhere
+        bool needs_root;
+    };
+    const Case cases[] = {
+        {"real/sub/out", "ok", "real/sub/out", false},
+        {"real//sub/./out", "ok", "real/sub/out", false},
+        {"real/sub/../out", "ok", "real/out", false},
+        {"to_sub/out", "ok", "real/sub/out", false},
+        {"to_sub/../out", "ok", "real/out", false},
+        {"shared/mine/out", "ok", "real/sub/out", false},
+        {"shared/theirs/out",
+            "refused: 'theirs' is a symbolic link of another user in a sticky, world-writable "
+            "folder, which is not followed (Permission denied)",
+            nullptr, true},
+        {"loop/out", "cannot create: Too many levels of symbolic links", nullptr, false},
+        {"nothere/out", "cannot create: No such file or directory", nullptr, false},
+        {"file/out", "cannot create: Not a directory", nullptr, false},
+    };
+    for (const int error : {0, ENOSYS, EPERM}) {
+        for (const Case& c : cases) {
+            if (c.needs_root && !root) {
+                continue;
+            }
+            TempDir dir;
+            ::chmod(dir.path().c_str(), 0755);
+            fs::create_directories(dir / "real" / "sub");
+            fs::create_directory(dir / "shared");
+            ::chmod((dir / "shared").c_str(), 01777);
+            write_bytes(dir / "file", {'f'});
+            fs::create_directory_symlink("real/sub", dir / "to_sub");
+            fs::create_symlink("loop", dir / "loop");
+            fs::create_directory_symlink(dir / "real" / "sub", dir / "shared" / "mine");
+            if (root) {
+                plant_link_as(kNobody, (dir / "real" / "sub").string(), dir / "shared" / "theirs");
+            }
+            const std::string where = std::string(c.path) + ", openat2 " + std::strerror(error);
+            EXPECT_EQ(outcome_in_child(dir / c.path, error), c.outcome) << where;
+            for (const char* place : {"real/out", "real/sub/out"}) {
+                const bool here = c.written != nullptr && std::strcmp(c.written, place) == 0;
+                EXPECT_EQ(read_bytes(dir / place), (here ? Bytes {'n', 'e', 'w'} : Bytes {}))
+                    << where << ": " << place;
+            }
         }
     }
 }

@@ -1,9 +1,38 @@
 // The indexed PNG reader on any bytes, under both pixel limits its callers
-// use; a decoded picture's every pixel and palette entry is read back.
+// use; a decoded picture's every pixel and palette entry is read back.  What
+// the quick zlib reading takes, libpng must take too, to the same picture.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
+#include "fileio/png_plain.h"
 #include "fileio/pngio.h"
+
+namespace {
+
+// The picture as libpng alone reads it (IndexedPngReader never takes the
+// quick way).
+bool read_by_libpng(const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
+{
+    MemoryPngSource source(data, size);
+    IndexedPngReader reader(source);
+    celkit::Result result = reader.read_header(limit, picture);
+    const std::uint8_t* rows = result.ok() ? reader.next_rows(picture.height, result) : nullptr;
+    if (!result.ok()) {
+        return false;
+    }
+    picture.pixels.assign(rows, rows + std::size_t {picture.width} * picture.height);
+    return reader.finish().ok();
+}
+
+bool same(const PngPicture& a, const PngPicture& b)
+{
+    return a.width == b.width && a.height == b.height && a.bit_depth == b.bit_depth
+        && a.transparent_index == b.transparent_index && a.palette == b.palette
+        && a.pixels == b.pixels;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -18,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 sum += colour[0] + colour[1] + colour[2];
             }
             (void)sum;
+        }
+        PngPicture quick;
+        PngPicture slow;
+        if (decode_plain_png(data, size, limit, quick)
+            && !(read_by_libpng(data, size, limit, slow) && same(quick, slow))) {
+            std::abort();
         }
     }
     return 0;

@@ -72,7 +72,7 @@ private:
     std::array<bool, 256> used_ {};
 };
 
-std::string size_text(long width, long height)
+std::string size_text(long long width, long long height)
 {
     return std::to_string(width) + " x " + std::to_string(height);
 }

@@ -687,11 +687,15 @@ TEST_F(RealWindow, TheWindowsOwnKeysNeverReachTheProgram)
         }
         return std::filesystem::exists(dir_ / name);
     };
-    for (const char* name : {"hueview_001.png", "hueview_002.png"}) {
+    // A name already taken is passed over, its file left alone.
+    write_bytes(dir_ / "hueview_002.png", {'m', 'i', 'n', 'e'});
+    for (const char* name : {"hueview_001.png", "hueview_003.png"}) {
         ASSERT_EQ(x("xdotool", {"key", "ctrl+F5"}).status, 0);
         ASSERT_TRUE(comes(name)) << name << "; hueview wrote:\n" << log_text(dir_ / "hueview.log");
         EXPECT_TRUE(read_bytes(dir_ / name) == read_bytes(dir_ / "expected.png")) << name;
     }
+    EXPECT_TRUE(
+        read_bytes(dir_ / "hueview_002.png") == std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
     // Alt+Enter asks the window manager for the whole screen (a bare X server
     // has none to grant it): what is seen here is that Enter never reaches
     // hueview.
@@ -701,9 +705,28 @@ TEST_F(RealWindow, TheWindowsOwnKeysNeverReachTheProgram)
 
     ASSERT_EQ(x("xdotool", {"key", "space"}).status, 0);
     EXPECT_EQ(hueview.wait(10s), std::optional<int>(0)) << log_text(dir_ / "hueview.log");
-    EXPECT_NE(log_text(dir_ / "hueview.log").find("hueview: the screen saved as hueview_002.png"),
+    EXPECT_NE(log_text(dir_ / "hueview.log").find("hueview: the screen saved as hueview_003.png"),
         std::string::npos)
         << log_text(dir_ / "hueview.log");
+}
+
+// Alt+Enter never reaches grabcel, whose Enter opens the save dialogue:
+// Esc right after it still ends grabcel, where the dialogue would take it
+// as typed text.
+TEST_F(RealWindow, AltEnterDoesNotOpenGrabcelsSaveDialogue)
+{
+    std::string error;
+    ASSERT_TRUE(pcx_write_file((dir_ / "pic.pcx").string(), random_picture(), error)) << error;
+    BackgroundProcess grabcel = start_on_display("grabcel", {"pic.pcx"});
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+    ASSERT_EQ(
+        x("xdotool", {"key", "--delay", "30", "alt+Return", "alt+KP_Enter", "Escape"}).status, 0);
+    EXPECT_EQ(grabcel.wait(5s), std::optional<int>(0))
+        << "grabcel did not end on Esc after Alt+Enter; it wrote:\n"
+        << log_text(dir_ / "grabcel.log");
 }
 
 // A scale that is not a whole number from 1 to 8 is named, and the usual

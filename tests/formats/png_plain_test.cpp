@@ -130,7 +130,7 @@ Bytes png_of(const Plain& p)
     return png;
 }
 
-// The picture libpng alone reads (IndexedPngReader never takes the quick way).
+// The picture libpng alone reads (the reader told never to take the quick way).
 bool libpng_reads(const Bytes& png, PngPicture& picture)
 {
     MemoryPngSource source(png.data(), png.size());

@@ -10,7 +10,7 @@
 
 namespace {
 
-// The picture as libpng alone reads it (IndexedPngReader never takes the
+// The picture as libpng alone reads it (the reader told never to take the
 // quick way).
 bool read_by_libpng(const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
 {

@@ -8,8 +8,9 @@
 # 1536 x 64 sheet (also the palette job's input).
 #
 # The commands of a job run in turn (bench/ref/alternate.c), RUNS rounds
-# (default 31): wall-time medians and the median of the round-by-round
-# ratios to the second command; callgrind's count of instructions; peak
+# (default 31), each timed until every process it started has ended (the
+# output guard outlives pngcel by a little): wall-time medians and the
+# median of the round-by-round ratios to the second command; callgrind's count of instructions; peak
 # resident memory by /usr/bin/time -v.  The outputs are checked byte for
 # byte against the reference programs'.
 #
@@ -72,7 +73,7 @@ compare() {
     # shellcheck disable=SC2206 # the job is split into its words on purpose
     argv+=("${entry#*=}" $job --)
   done
-  "$ref/alternate" "$runs" "${argv[@]::${#argv[@]}-1}" >"$work/times"
+  "$ref/alternate" --descendants "$runs" "${argv[@]::${#argv[@]}-1}" >"$work/times"
   local i=0
   while read -r _ wall fastest slowest cpu ratio; do
     # shellcheck disable=SC2086

@@ -2,7 +2,13 @@
  * machine's drift meets each of them alike, and gives each one's medians and
  * the median of its ratios to the second command taken round by round.
  *
- *   alternate RUNS COMMAND_1 [ARG ...] -- COMMAND_2 [ARG ...] [-- ...]
+ *   alternate [--descendants] RUNS COMMAND_1 [ARG ...] -- COMMAND_2 [ARG ...] [-- ...]
+ *
+ * With --descendants a command ends only when every process it started has
+ * ended too (this program takes in the orphans as their subreaper), and
+ * their CPU time is the command's: a helper process that outlives the
+ * command would otherwise do its last work, and have its exit counted, in
+ * the time of whichever command runs next.
  *
  * Each command runs three times unmeasured, then RUNS times, with standard
  * input, output and error on /dev/null.  Wall time is the monotonic clock
@@ -17,6 +23,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -24,11 +31,34 @@
 
 enum { kMaxCommands = 8, kWarmups = 3 };
 
+/* Set by --descendants: every process a command leaves behind is waited for. */
+static int g_descendants = 0;
+
 static double now_ms(void)
 {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
+/* The user + system milliseconds of `usage`. */
+static double cpu_of(const struct rusage* usage)
+{
+    return (double)(usage->ru_utime.tv_sec + usage->ru_stime.tv_sec) * 1e3
+        + (double)(usage->ru_utime.tv_usec + usage->ru_stime.tv_usec) / 1e3;
+}
+
+/* Reaps every process left behind (the orphans this subreaper took in);
+ * their CPU milliseconds. */
+static double reap_descendants(void)
+{
+    double cpu_ms = 0;
+    struct rusage usage;
+    int status = 0;
+    while (wait4(-1, &status, 0, &usage) > 0) {
+        cpu_ms += cpu_of(&usage);
+    }
+    return cpu_ms;
 }
 
 /* Runs `argv` once; its wall and CPU milliseconds.  0 when it could not
@@ -53,9 +83,8 @@ static int run_once(char** argv, double* wall_ms, double* cpu_ms)
     if (wait4(pid, &status, 0, &usage) != pid) {
         return 0;
     }
+    *cpu_ms = cpu_of(&usage) + (g_descendants ? reap_descendants() : 0);
     *wall_ms = now_ms() - start;
-    *cpu_ms = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 
@@ -75,6 +104,15 @@ static double median(double* v, int n)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && strcmp(argv[1], "--descendants") == 0) {
+        g_descendants = prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L) == 0;
+        if (!g_descendants) {
+            perror("alternate: cannot become the subreaper of the commands' processes");
+            return 2;
+        }
+        --argc;
+        ++argv;
+    }
     const int runs = argc > 1 ? atoi(argv[1]) : 0;
     char** commands[kMaxCommands];
     int count = 0;
@@ -89,7 +127,9 @@ int main(int argc, char** argv)
         }
     }
     if (runs < 1 || count < 2) {
-        fprintf(stderr, "usage: alternate RUNS COMMAND [ARG ...] -- COMMAND [ARG ...] [-- ...]\n");
+        fprintf(stderr,
+            "usage: alternate [--descendants] RUNS COMMAND [ARG ...] -- COMMAND [ARG ...] [-- "
+            "...]\n");
         return 2;
     }
     double* wall = calloc((size_t)(runs * count), sizeof *wall);

@@ -271,8 +271,9 @@ ConvertResult animation_to_sheet(char** args, int count)
     const ConvertResult written = write_png(args[2], header,
         [&sheet](std::uint32_t y, std::uint8_t* row) { return sheet.make_row(y, row); });
     if (written.ok()) {
-        report_result(args[2], "Success !! %ld frames of %s in %ld x %ld cells of %d x %d to %s\n",
-            frame_count, args[0], columns, rows, cell_width, cell_height, args[2]);
+        report_result(args[2], "Success !! %ld frame%s of %s in %ld x %ld cells of %d x %d to %s\n",
+            frame_count, plural_ending(frame_count), args[0], columns, rows, cell_width,
+            cell_height, args[2]);
     }
     return written;
 }
@@ -359,8 +360,9 @@ ConvertResult animation_to_gif(char** args, int)
     gif.delay_cs = static_cast<std::uint16_t>((delay_ms + 5) / 10);
     const ConvertResult written = write_gif(args[2], gif, records);
     if (written.ok()) {
-        report_result(args[2], "Success !! %zu frames of %s at %u ms to %s\n",
-            records.sizes().size(), args[0], gif.delay_cs * 10u, args[2]);
+        report_result(args[2], "Success !! %zu frame%s of %s at %u ms to %s\n",
+            records.sizes().size(), plural_ending(static_cast<long long>(records.sizes().size())),
+            args[0], gif.delay_cs * 10u, args[2]);
     }
     return written;
 }

@@ -54,6 +54,13 @@ __attribute__((format(printf, 2, 3)))
 #endif
 void report_result(const char* output, const char* format, ...);
 
+// The ending a count of `n` gives a plain English noun: "" for one, "s"
+// for any other number ("1 frame", "2 frames", "0 frames").
+inline const char* plural_ending(long long n)
+{
+    return n == 1 ? "" : "s";
+}
+
 // A command line that `program` does not take (`argc` counting the
 // program's name): `usage` prints the usage text on standard output, after
 // the banner; in quiet mode one line on standard error instead ("<program>:

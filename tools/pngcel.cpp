@@ -538,8 +538,9 @@ ConvertResult numbered_to_animation(char** args)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        report_result(args[1], "Success !! %zu frames %s .. %s to %s\n", names.size(),
-            names.front().name.c_str(), names.back().name.c_str(), args[1]);
+        report_result(args[1], "Success !! %zu frame%s %s .. %s to %s\n", names.size(),
+            plural_ending(static_cast<long long>(names.size())), names.front().name.c_str(),
+            names.back().name.c_str(), args[1]);
     }
     return result;
 }
@@ -682,8 +683,8 @@ ConvertResult sheet_to_animation(char** args, int count)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        report_result(args[1], "Success !! %ld frames of %ld x %ld from %s to %s\n", grid.frames,
-            grid.width, grid.height, args[0], args[1]);
+        report_result(args[1], "Success !! %ld frame%s of %ld x %ld from %s to %s\n", grid.frames,
+            plural_ending(grid.frames), grid.width, grid.height, args[0], args[1]);
     }
     return result;
 }
@@ -885,9 +886,9 @@ ConvertResult quantised_reel(char** args)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        report_result(args[1], "Success !! %zu frames %s .. %s (%s) to %s\n", names.size(),
-            names.front().name.c_str(), names.back().name.c_str(), quantised_text().c_str(),
-            args[1]);
+        report_result(args[1], "Success !! %zu frame%s %s .. %s (%s) to %s\n", names.size(),
+            plural_ending(static_cast<long long>(names.size())), names.front().name.c_str(),
+            names.back().name.c_str(), quantised_text().c_str(), args[1]);
     }
     if (result.ok()) {
         result = write_palette_option(*quantiser);
@@ -946,8 +947,9 @@ ConvertResult quantised_sheet(char** args, int count)
         result = {args[1], out.error()};
     }
     if (result.ok()) {
-        report_result(args[1], "Success !! %ld frames of %ld x %ld from %s (%s) to %s\n",
-            grid.frames, grid.width, grid.height, args[0], quantised_text().c_str(), args[1]);
+        report_result(args[1], "Success !! %ld frame%s of %ld x %ld from %s (%s) to %s\n",
+            grid.frames, plural_ending(grid.frames), grid.width, grid.height, args[0],
+            quantised_text().c_str(), args[1]);
     }
     if (result.ok()) {
         result = write_palette_option(*quantiser);

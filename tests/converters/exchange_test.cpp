@@ -537,6 +537,8 @@ TEST_F(Exchange, ATransparentColourOtherThanIndex0IsTakenWithAWarning)
         const auto sheet = run("pngcel", {"sheet", "a.png", "a.ani", "20", "10"});
         EXPECT_EQ(sheet.status, 0) << sheet.err;
         EXPECT_EQ(sheet.err, r.err) << c.clear;
+        EXPECT_NE(sheet.out.find("Success !! 1 frame of 20 x 10 from a.png"), std::string::npos)
+            << sheet.out;
         if (c.clear_index == 0) {
             EXPECT_EQ(r.err, "") << c.clear;
         } else if (c.clear_index < 0) {

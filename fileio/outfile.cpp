@@ -722,6 +722,25 @@ int open_folder_without_links(const char* path)
 #endif
 }
 
+// The process's effective user and group, asked at its first output.
+struct OwnIds {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+const OwnIds& own_ids()
+{
+    static const OwnIds ids {::geteuid(), ::getegid()};
+    return ids;
+}
+
+// True when the caller owns the file `st` and its owner may write it: the
+// owner's class bits decide for the owner, ACLs or not, so asking the
+// kernel would say the same.
+bool owner_may_write(const struct stat& st)
+{
+    return st.st_uid == own_ids().uid && (st.st_mode & S_IWUSR) != 0;
+}
+
 } // namespace
 
 namespace fileio_detail {
@@ -737,7 +756,8 @@ struct OutputTarget {
     bool through_kernel = false; // special: a link of /proc, which the kernel follows
     std::string refused; // set when what another user planted was refused
     std::string folder; // the text naming `dir` (the path's folder part); empty: none
-    bool folder_known = false; // the walk looked at `dir`: folder_st is it
+    bool folder_known = false; // `folder` names `dir` and folder_st is it
+    bool dir_known = false; // the walk looked at `dir`: folder_st is it
     struct stat folder_st { };
 };
 
@@ -752,6 +772,18 @@ int walk(std::string_view path, fileio_detail::OutputTarget& target);
 
 // Keeps the open folder `dir` for the next output in it (see below).
 void keep_folder(std::string& text, int dir, bool known, dev_t dev, ino_t ino);
+
+// True when a file made now in the folder of `target` surely gets `owner`
+// and `group`: the caller is `owner`, and `group` is the folder's, which a
+// new file takes where the folder has the set-group-ID bit or the file
+// system says so (grpid), and the caller's group else.
+bool new_file_gets(const fileio_detail::OutputTarget& target, uid_t owner, gid_t group)
+{
+    if (!target.dir_known || owner != own_ids().uid || group != target.folder_st.st_gid) {
+        return false;
+    }
+    return (target.folder_st.st_mode & S_ISGID) != 0 || group == own_ids().gid;
+}
 
 } // namespace
 
@@ -877,13 +909,14 @@ bool OutFile::open_beside(Target&& target)
     if (target.kind == Target::Kind::regular) {
         // Renaming would replace a file we may not write; refuse as
         // opening it for writing would.
-        if (::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (!owner_may_write(target.st)
+            && ::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
             return fail("cannot write", errno);
         }
         mode_ = target.st.st_mode & 07777;
-        keep_owner_ = true;
         owner_ = target.st.st_uid;
         group_ = target.st.st_gid;
+        keep_owner_ = !new_file_gets(target, owner_, group_);
     } else {
         static std::mutex umask_mutex;
         const std::lock_guard lock(umask_mutex);
@@ -1326,7 +1359,6 @@ void PathWalk::remember(std::string_view folder)
 {
     target_.folder = folder;
     target_.folder_known = dir_st_known_;
-    target_.folder_st = dir_st_;
 }
 
 const struct stat* PathWalk::folder_status()
@@ -1501,6 +1533,8 @@ int PathWalk::found(Kind kind, const struct stat* st)
         remember(folder_); // the walk ended in the folder its path names
     }
     target_.kind = kind;
+    target_.dir_known = dir_st_known_;
+    target_.folder_st = dir_st_;
     target_.dir = std::move(dir_);
     target_.name = name_;
     if (st) {

@@ -21,8 +21,8 @@
 // process) takes none of them away and the folder has no default ACL.  A
 // replaced file's owner may write it by its own bits alone, so that is not
 // asked of the kernel either.  commit() links the file under the target's
-// name when there was none,
-// else linked under a temporary name and renamed over the target.  A
+// name when there was none, else under a temporary name, renamed over the
+// target.  A
 // temporary name never outlives the process: it is removed when the process
 // gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
 // status, and a small guard process (one per process, started at its first

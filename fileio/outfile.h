@@ -22,9 +22,8 @@
 // replaced file's owner may write it by its own bits alone, so that is not
 // asked of the kernel either.  commit() links the file under the target's
 // name when there was none, else under a temporary name, renamed over the
-// target.  A
-// temporary name never outlives the process: it is removed when the process
-// gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
+// target.  A temporary name never outlives the process: it is removed when
+// the process gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
 // status, and a small guard process (one per process, started at its first
 // temporary name and told of each one before it exists and once it is gone;
 // a child that ends with no signal, so no plain wait() sees it) removes it

@@ -30,6 +30,14 @@ constexpr std::size_t kPngSignatureBytes = 8;
 constexpr std::size_t kHeadBytes = 16;
 constexpr uchar kPngSignature[kPngSignatureBytes] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uchar kPcxSignature = 0x0A;
+// A PNG's first chunk, IHDR, as the format lays it out after the signature:
+// its length and type (8 bytes), width and height (4 each, most significant
+// byte first), bit depth, colour type.
+constexpr std::size_t kIhdrBytes = kPngSignatureBytes + 8 + 13;
+constexpr uchar kIhdrType[4] = {'I', 'H', 'D', 'R'};
+// The most pixels of a truecolour or greyscale PNG decoded for its colour
+// count (16 MiB held, 4 bytes a pixel); a larger one is told from its header.
+constexpr std::uint64_t kMostCountedPixels = std::uint64_t {1} << 22;
 // The most pixels of a PCX picture held for its colour count.
 constexpr std::size_t kMostPictureBytes = std::size_t {1} << 24;
 
@@ -64,7 +72,7 @@ private:
     std::array<bool, 256> used_ {};
 };
 
-std::string size_text(long width, long height)
+std::string size_text(long long width, long long height)
 {
     return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -352,12 +360,148 @@ ConvertResult look_at_pcx(const char* name, Finding& found)
     return {};
 }
 
+// The header of a PNG that is not indexed, as its IHDR chunk gives it.
+struct PngHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bit_depth = 0;
+    int colour_type = -1;
+};
+
+std::uint32_t big_endian_32(const uchar* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16
+        | static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+// What the PNG colour type `colour_type` holds when it is not indexed
+// (0, 2, 4, 6); nullptr for another.
+const char* colour_kind(int colour_type)
+{
+    switch (colour_type) {
+    case 0:
+        return "greyscale";
+    case 2:
+        return "truecolour";
+    case 4:
+        return "greyscale with alpha";
+    case 6:
+        return "truecolour with alpha";
+    default:
+        return nullptr;
+    }
+}
+
+// The IHDR chunk of the PNG `name` into `header`; false when its first
+// chunk is not one.
+bool read_png_header(const char* name, PngHeader& header)
+{
+    uchar head[kIhdrBytes] = {};
+    const InFile file(name);
+    if (file.read_at(head, sizeof head, 0) != static_cast<long>(sizeof head)
+        || std::memcmp(head + kPngSignatureBytes + 4, kIhdrType, sizeof kIhdrType) != 0) {
+        return false;
+    }
+    const uchar* fields = head + kPngSignatureBytes + 8;
+    header.width = big_endian_32(fields);
+    header.height = big_endian_32(fields + 4);
+    header.bit_depth = fields[8];
+    header.colour_type = fields[9];
+    return true;
+}
+
+// The distinct colours of RGBA pictures, red, green, blue and alpha
+// together: the opaque ones marked in a bit for each of the 2^24 colours
+// (held from the first picture on, and cleared after each), the others,
+// usually few, sorted.
+class RgbaColours {
+public:
+    // The distinct colours of `picture`, and in `see_through` how many of
+    // its pixels are not wholly opaque.
+    std::size_t count(const RgbaPicture& picture, std::size_t& see_through)
+    {
+        if (seen_.empty()) {
+            seen_.resize(std::size_t {1} << 18);
+        }
+        std::vector<std::uint32_t> marked;
+        std::vector<std::uint32_t> others;
+        for (std::size_t i = 0; i + 3 < picture.pixels.size(); i += 4) {
+            const std::uint8_t* p = &picture.pixels[i];
+            const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16
+                | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+            if (p[3] != 0xFF) {
+                others.push_back(rgb << 8 | p[3]);
+                continue;
+            }
+            std::uint64_t& word = seen_[rgb >> 6];
+            const std::uint64_t bit = std::uint64_t {1} << (rgb & 63);
+            if ((word & bit) == 0) {
+                word |= bit;
+                marked.push_back(rgb);
+            }
+        }
+        for (const std::uint32_t rgb : marked) {
+            seen_[rgb >> 6] = 0;
+        }
+        see_through = others.size();
+        std::sort(others.begin(), others.end());
+        const auto distinct_others = std::unique(others.begin(), others.end()) - others.begin();
+        return marked.size() + static_cast<std::size_t>(distinct_others);
+    }
+
+private:
+    std::vector<std::uint64_t> seen_;
+};
+
+// A truecolour or greyscale PNG of `header`, which pngcel refuses with
+// `refusal` unless --quantise: its colours counted when it has at most
+// kMostCountedPixels (every row decoded, so damage is found), and the
+// refusal given as a warning.
+ConvertResult look_at_truecolour_png(
+    const char* name, const PngHeader& header, const ConvertResult& refusal, Finding& found)
+{
+    found.summary = "PNG, " + size_text(header.width, header.height) + ", "
+        + colour_kind(header.colour_type) + " " + std::to_string(header.bit_depth)
+        + " bits a sample, ";
+    std::string detail = "colour type " + std::to_string(header.colour_type);
+    const std::uint64_t pixels = std::uint64_t {header.width} * header.height;
+    if (pixels > kMostCountedPixels) {
+        found.summary
+            += "colours not counted (more than " + std::to_string(kMostCountedPixels) + " pixels)";
+        detail += ", rows not decoded";
+    } else {
+        const InFile file(name);
+        FilePngSource source(file);
+        RgbaPicture picture;
+        const ConvertResult read = checked(name,
+            read_rgba_png(
+                source, {kMostCountedPixels, "the most whose colours are counted"}, picture));
+        if (!read.ok()) {
+            return read;
+        }
+        static RgbaColours colours;
+        std::size_t see_through = 0;
+        found.summary
+            += IndexSet::plural(static_cast<long>(colours.count(picture, see_through)), "colour");
+        detail += ", " + IndexSet::plural(static_cast<long>(see_through), "pixel")
+            + " not wholly opaque";
+    }
+    found.details.push_back(detail);
+    found.warnings.push_back(refusal.what);
+    return {};
+}
+
 ConvertResult look_at_png(const char* name, Finding& found)
 {
     PngPicture picture;
     const ConvertResult read = read_png(name, kPngLimit, picture);
     if (!read.ok()) {
-        return read;
+        // A truecolour or greyscale picture is readable, only not by
+        // pngcel without --quantise.
+        PngHeader header;
+        return read_png_header(name, header) && colour_kind(header.colour_type) != nullptr
+            ? look_at_truecolour_png(name, header, read, found)
+            : read;
     }
     IndexSet used;
     used.add(picture.pixels.data(), picture.pixels.size());
@@ -462,6 +606,9 @@ int celinfo_main(int argc, char** argv)
     if (first >= argc) {
         print_usage();
         return 1;
+    }
+    if (const ConvertResult taken = take_standard_input(argv + first, argc - first); !taken.ok()) {
+        return report_failure(kProgram, taken);
     }
     int status = 0;
     for (int i = first; i < argc; ++i) {

@@ -1,6 +1,7 @@
 #include "tools/front_door.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "svga/extsvga_error.h"
@@ -20,15 +21,49 @@ constexpr const char* kConverterEnvironment
 constexpr std::string_view kConverters[]
     = {"cutcel", "cutreel", "celreel", "huegrab", "celpng", "pngcel"};
 
-// Whether `name` is one of the converters, which read kConverterEnvironment.
-bool is_converter(std::string_view name)
+// The window's own keys and environment, told after the graphical
+// programs' options, the program's name between the two parts.
+constexpr const char* kWindowKeysBeforeName = "\n"
+                                              "  Alt+Enter       the whole screen and back\n"
+                                              "  Ctrl+F5         saves the screen as ";
+constexpr const char* kWindowKeysAfterName
+    = "_001.png, _002.png, ...\n"
+      "                  in the current folder, never over a file\n"
+      "                  (neither key reaches the program)\n"
+      "  CELKIT_SCALE=N  opens the window at N times 640 x 480 (1 to 8);\n"
+      "                  unset, 2 where the desktop has room, else 1\n";
+constexpr std::string_view kGraphical[] = {"grabcel", "celview", "hueview", "reelrun"};
+// Whether the graphical programs run in a window of their own: the page's
+// canvas has neither the keys nor the variable (its own button gives the
+// whole screen).
+#if defined(__EMSCRIPTEN__)
+constexpr bool kWindowKeys = false;
+#else
+constexpr bool kWindowKeys = true;
+#endif
+
+// Whether `name` is one of `programs`.
+bool is_one_of(std::string_view name, std::span<const std::string_view> programs)
 {
-    for (const std::string_view converter : kConverters) {
-        if (name == converter) {
+    for (const std::string_view program : programs) {
+        if (name == program) {
             return true;
         }
     }
     return false;
+}
+
+// What `name` reads from its environment and its window, told after its
+// options: empty for a program that reads neither.
+std::string environment_text(std::string_view name)
+{
+    if (is_one_of(name, kConverters)) {
+        return kConverterEnvironment;
+    }
+    if (!kWindowKeys || !is_one_of(name, kGraphical)) {
+        return {};
+    }
+    return kWindowKeysBeforeName + std::string(name) + kWindowKeysAfterName;
 }
 
 // One entry per program, whether or not this tree builds it: the help is
@@ -86,7 +121,8 @@ constexpr ProgramHelp kHelp[] = {
         "\n"
         "Exit status: always 1, after the palette is written as after the usage\n"
         "text or an error, as the original tool did.  With -o: 0 when every\n"
-        "palette was written, 1 if any was not.\n"},
+        "palette was written, 1 if any was not.  pngcel palette <pcxfile>\n"
+        "<palfile> writes the same palette file with 0 on success.\n"},
     {"celpng",
         "Usage: celpng sprite <sprfile> <palfile> <pngfile>\n"
         "       celpng sheet <anifile> <palfile> <pngfile> [<columns>]\n"
@@ -161,7 +197,9 @@ constexpr ProgramHelp kHelp[] = {
         "Reads   each <file> with the programs' own readers; a PNG, a PCX and a\n"
         "        JASC or GIMP palette are known by their signature, the others by\n"
         "        their extension (.pal, .act, .gpl, .spr, .ani) or a length that\n"
-        "        fits their layout.  Writes nothing.\n"
+        "        fits their layout.  A <file> given as - is standard input (once\n"
+        "        at most).  A truecolour or greyscale PNG is described, with\n"
+        "        pngcel's refusal of it as a warning.  Writes nothing.\n"
         "\n"
         "Exit status: 0 when every file was read; 1 after the usage text, or when\n"
         "any file cannot be read as what it is (each such file is named with what\n"
@@ -248,7 +286,7 @@ std::optional<int> answer_front_door(const char* name, int argc, char** argv)
         return 0;
     }
     std::printf("%s%s%s\nSee %s(1) for the whole manual.\n", help->text, kOptions,
-        is_converter(name) ? kConverterEnvironment : "", name);
+        environment_text(name).c_str(), name);
     return 0;
 }
 

@@ -140,26 +140,24 @@ ConvertResult hold_standard_input()
     return ok ? ConvertResult {} : ConvertResult {"-", "cannot hold standard input: " + why};
 }
 
-// Gives the input files of `job` named "-" (in `args`) the name of standard
-// input, held as hold_standard_input does; fails when "-" is given twice.
-ConvertResult take_standard_input(const ConverterJob& job, char** args)
+} // namespace
+
+ConvertResult take_standard_input(char** names, int count)
 {
-    int dashes = 0;
-    for (int i = 0; i < job.input_files; ++i) {
-        if (is_dash(args[i])) {
-            args[i] = g_stdin_name;
-            ++dashes;
+    int taken = 0;
+    for (int i = 0; i < count; ++i) {
+        if (is_dash(names[i])) {
+            names[i] = g_stdin_name;
         }
+        taken += std::strcmp(names[i], g_stdin_name) == 0 ? 1 : 0;
     }
-    if (dashes > 1) {
+    if (taken > 1) {
         return {"-",
-            "standard input is given " + std::to_string(dashes)
+            "standard input is given " + std::to_string(taken)
                 + " times, but it can be read only once"};
     }
-    return dashes == 1 ? hold_standard_input() : ConvertResult {};
+    return taken == 1 ? hold_standard_input() : ConvertResult {};
 }
-
-} // namespace
 
 int run_job(const ExchangeProgram& program, int argc, char** argv)
 {
@@ -173,7 +171,7 @@ int run_job(const ExchangeProgram& program, int argc, char** argv)
             }
             keep_output_clean(argc, argv, 2 + job.output_arg);
             print_converter_banner(BannerLayout::stacked, program.title);
-            ConvertResult result = take_standard_input(job, args);
+            ConvertResult result = take_standard_input(args, job.input_files);
             if (result.ok()) {
                 result = job.run(args, count);
             }

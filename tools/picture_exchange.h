@@ -69,6 +69,14 @@ std::string transparency_warning(const PngPicture& picture);
 std::string index0_warning(
     const std::vector<Colour8>& palette, int transparent_index, std::uint64_t zero_pixels);
 
+// Gives each of the `count` file names `names` that is "-" the name of
+// standard input ("/dev/stdin"), and when standard input (so named, or given
+// as "/dev/stdin") is a pipe, puts what it brings into an unnamed file that
+// stands as standard input, so that a reader may open it more than once and
+// read it from its start each time.  Fails when standard input is given more
+// than once, or cannot be held.
+ConvertResult take_standard_input(char** names, int count);
+
 // One job of a converter whose first argument names the job: its word, how
 // many arguments follow the word (at least, at most), which of them is the
 // output (0 the first after the word), how many of the first arguments name

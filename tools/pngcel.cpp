@@ -20,6 +20,7 @@
 #include "fileio/outfile.h"
 #include "fileio/pngio.h"
 #include "svga/extsvga_error.h"
+#include "svga/pcx2mem.h"
 #include "svga/picture_files.h"
 #include "tools/common_console.h"
 #include "tools/palette_formats.h"
@@ -308,8 +309,22 @@ PaletteLook look_of(const char* name, ConvertResult& result)
         result = {name, file.error()};
         return PaletteLook::palette;
     }
-    return classify_palette_file(head, static_cast<std::size_t>(got), plain_file_length(file, name))
-        .look;
+    const long long length = plain_file_length(file, name);
+    const PaletteLook look
+        = classify_palette_file(head, static_cast<std::size_t>(got), length).look;
+    // A PCX header on a file too short to hold a picture and its palette
+    // (as a small 24-bit picture is) is still a PCX: huegrab's refusal says
+    // why, its planes named.  A file of 768 bytes, or 772 (an Adobe colour
+    // table with its count), is a palette first, whatever its first bytes.
+    const auto longest = static_cast<long long>(kPcxOverheadBytes);
+    const bool table_length = length == static_cast<long long>(kPaletteBytes)
+        || length == static_cast<long long>(kPaletteBytes) + 4;
+    if (look != PaletteLook::pcx && length >= 0 && !table_length
+        && classify_palette_file(head, static_cast<std::size_t>(got), longest + 1).look
+            == PaletteLook::pcx) {
+        return PaletteLook::pcx;
+    }
+    return look;
 }
 
 // Takes the palette of whatever the file is, told by its content: a PNG, a

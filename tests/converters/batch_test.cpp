@@ -94,6 +94,16 @@ TEST_F(Batch, OriginalCommandLinesKeepTheirMeaning)
     const auto three = run("cutcel", {"x", "out", "a.pcc"});
     EXPECT_EQ(three.status, 1);
     EXPECT_EQ(three.out, kCutcelBanner + "\n\nUsage:cutcel <pccflie> <sprfile>");
+
+    // "-" is a file name to the original programs, never standard output.
+    const auto dash = run("cutcel", {"-o", "-"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, kCutcelBanner + "\n\nSucess !! -o to -");
+    EXPECT_EQ(get("-"), sprite_record(3, 3, p.pixels));
+    const auto palette = run("huegrab", {"-o", "-"});
+    EXPECT_EQ(palette.status, 1);
+    EXPECT_EQ(palette.out.find('\0'), std::string::npos);
+    EXPECT_EQ(get("-").size(), 768u);
 }
 
 TEST_F(Batch, FolderThatCannotTakeOutputs)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/converters/exchange_fixture.h"
+#include "tests/support/paths.h"
 
 namespace celkit::test {
 namespace {
@@ -68,7 +69,7 @@ const Row kRows[] = {
     {"w.pcc", "w.pcc: PCX cutout, 20 x 10, 179 colours", false},
     {"im.png", "im.png: PNG, 5 x 4, indexed ", false},
     {"title.pcx", "title.pcx: PCX picture, 700 x 100, 2 colours", false},
-    {"rgb.png", "rgb.png: ", true},
+    {"rgb.png", "rgb.png: PNG, 4 x 4, truecolour 8 bits a sample, 1 colour", false},
     {"cut.spr", "cut.spr: shorter than its header promises: 30 of its 10 x 10", true},
     {"notes.txt", "notes.txt: not a file celkit reads", true},
     {"gone.spr", "gone.spr: cannot open", true},
@@ -224,6 +225,95 @@ TEST_F(CelinfoTest, WarningsAreThoseOfTheProgramsThatReadTheFile)
     }
     EXPECT_NE(run("celinfo", {"game.gpl"}).out.find("game.gpl: GIMP palette, 256 colours\n"),
         std::string::npos);
+}
+
+// Truecolour and greyscale PNGs from PIL and ImageMagick are described with
+// status 0, and pngcel's refusal of each comes as a warning, word for word.
+TEST_F(CelinfoTest, DescribesPngsThatAreNotIndexed)
+{
+    pil_script("im = Image.new('RGBA', (3, 2), (5, 6, 7, 255))\n"
+               "im.putpixel((0, 0), (1, 1, 1, 0))\n"
+               "im.save('rgba.png')\n"
+               "Image.new('LA', (2, 2), (9, 255)).save('la.png')\n"
+               "Image.new('RGB', (2100, 2000), (1, 2, 3)).save('big.png')\n");
+    magick({"-size", "10x10", "gradient:", "-depth", "16", "grey16.png"});
+    const struct {
+        const char* file;
+        const char* line;
+    } kPngs[] = {
+        {"rgba.png",
+            "rgba.png: PNG, 3 x 2, truecolour with alpha 8 bits a sample, 2 colours\n"
+            "  colour type 6, 1 pixel not wholly opaque\n"},
+        {"la.png",
+            "la.png: PNG, 2 x 2, greyscale with alpha 8 bits a sample, 1 colour\n"
+            "  colour type 4, 0 pixels not wholly opaque\n"},
+        {"grey16.png",
+            "grey16.png: PNG, 10 x 10, greyscale 16 bits a sample, 10 colours\n"
+            "  colour type 0, 0 pixels not wholly opaque\n"},
+        {"big.png",
+            "big.png: PNG, 2100 x 2000, truecolour 8 bits a sample, colours not counted "
+            "(more than 4194304 pixels)\n"
+            "  colour type 2, rows not decoded\n"},
+    };
+    for (const auto& png : kPngs) {
+        SCOPED_TRACE(png.file);
+        const auto info = run("celinfo", {"-v", png.file});
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(info.out, png.line);
+        const auto refused = run("pngcel", {"sprite", png.file, "s.spr"});
+        ASSERT_EQ(refused.status, 1);
+        const std::string refusal = "pngcel: " + std::string(png.file) + ": ";
+        const std::size_t at = refused.err.find(refusal);
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        EXPECT_EQ(info.err,
+            "celinfo: " + std::string(png.file)
+                + ": warning: " + refused.err.substr(at + refusal.size()));
+        EXPECT_NE(info.err.find("pngcel --quantise"), std::string::npos) << info.err;
+    }
+    // Each file's colours are its own, however many came before it.
+    const std::string line
+        = "rgba.png: PNG, 3 x 2, truecolour with alpha 8 bits a sample, 2 colours\n";
+    EXPECT_EQ(run("celinfo", {"rgba.png", "rgba.png"}).out, line + line);
+    // One whose rows are cut short is damaged, not described.
+    Bytes cut = get("rgba.png");
+    cut.resize(cut.size() - 20);
+    put("cut.png", cut);
+    const auto r = run("celinfo", {"cut.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("celinfo: cut.png: damaged PNG"), std::string::npos) << r.err;
+}
+
+// "-" is standard input, from a pipe or a file, as is /dev/stdin by name;
+// it is read once at most.
+TEST_F(CelinfoTest, ReadsStandardInput)
+{
+    put("ship.spr", sprite_file(pattern_frame(3, 2)));
+    const Bytes sprite = get("ship.spr");
+    ProcessOptions piped;
+    piped.stdin_text.assign(sprite.begin(), sprite.end());
+    const std::string line = ": sprite, 3 x 2, 6 colours\n";
+    for (const char* name : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(name);
+        const auto r = run("celinfo", {name, "ship.spr"}, piped);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "/dev/stdin" + line + "ship.spr" + line);
+    }
+    ProcessOptions in_dir;
+    in_dir.cwd = dir.path();
+    for (const char* name : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(name);
+        const auto r = run_process("/bin/sh",
+            {"-c", "exec \"$0\" \"$1\" < ship.spr", program_path("celinfo").string(), name},
+            in_dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "/dev/stdin" + line);
+    }
+    const auto twice = run("celinfo", {"-", "/dev/stdin"}, piped);
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.out, "");
+    EXPECT_NE(twice.err.find("celinfo: -: standard input is given 2 times"), std::string::npos)
+        << twice.err;
 }
 
 TEST_F(CelinfoTest, NoFileGivesTheUsage)

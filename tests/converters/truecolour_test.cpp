@@ -387,6 +387,7 @@ TEST_F(Truecolour, TwentyFourBitPcxIsRefusedWithItsPlanesNamed)
         const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
             {"cutcel", {pcx, "out.spr"}},
             {"huegrab", {pcx, "out.pal"}},
+            {"pngcel", {"palette", pcx, "out.pal"}},
             {"celinfo", {pcx}},
         };
         for (const auto& [program, args] : runs) {

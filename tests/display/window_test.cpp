@@ -307,6 +307,22 @@ std::optional<std::chrono::nanoseconds> cpu_time(pid_t pid)
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
+// Whether the programs run under the thread sanitizer, whose own thread
+// wakes ten times a second whatever the program does: on a loaded machine
+// it alone takes 1-10 ms in 2 s, so a program's sleep is measured in the
+// plain build only (the sanitized one still runs every key through).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerThread = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kSanitizerThread = true;
+#else
+constexpr bool kSanitizerThread = false;
+#endif
+#else
+constexpr bool kSanitizerThread = false;
+#endif
+
 // The processor time, in milliseconds, that process `pid` uses in the next
 // `span` of wall time; -1 when its clock cannot be read.
 double cpu_ms_in(pid_t pid, std::chrono::milliseconds span)
@@ -510,7 +526,9 @@ TEST_F(RealWindow, GrabcelSavesTheBoxMovedWithRealKeys)
     EXPECT_TRUE(settles(grabcel.pid(), 3s)) << "grabcel kept working after the last key";
     const double used_ms = cpu_ms_in(grabcel.pid(), 3s);
     EXPECT_GE(used_ms, 0) << "grabcel's processor clock cannot be read";
-    EXPECT_LE(used_ms, 6) << "milliseconds of processor time in 3 s of waiting (0.2 % is 6)";
+    if (!kSanitizerThread) {
+        EXPECT_LE(used_ms, 6) << "milliseconds of processor time in 3 s of waiting (0.2 % is 6)";
+    }
     const Picture idle_shot
         = parse_ppm(x("import", {"-window", "root", "-depth", "8", "ppm:-"}).out);
 
@@ -613,12 +631,13 @@ TEST_F(RealWindow, ReelrunStepsOnRealSpacePressesAndSleepsWhileIdle)
     }
 
     // Nothing happens without a key: the program and its window sleep.  Once
-    // the last press is dealt with, 2 s are measured; 0.2 % of them is 4 ms
-    // (a thread-sanitized build's own thread uses about 0.5 ms a second).
+    // the last press is dealt with, 2 s are measured; 0.2 % of them is 4 ms.
     EXPECT_TRUE(settles(reelrun.pid(), 3s)) << "reelrun kept working after the last press";
     const double used_ms = cpu_ms_in(reelrun.pid(), 2s);
     EXPECT_GE(used_ms, 0) << "reelrun's processor clock cannot be read";
-    EXPECT_LE(used_ms, 4) << "milliseconds of processor time while idle";
+    if (!kSanitizerThread) {
+        EXPECT_LE(used_ms, 4) << "milliseconds of processor time while idle";
+    }
 
     EXPECT_EQ(x("xdotool", {"key", "Escape"}).status, 0);
     EXPECT_EQ(reelrun.wait(10s), std::optional<int>(0)) << "reelrun did not end on Esc; it wrote:\n"
@@ -668,11 +687,15 @@ TEST_F(RealWindow, TheWindowsOwnKeysNeverReachTheProgram)
         }
         return std::filesystem::exists(dir_ / name);
     };
-    for (const char* name : {"hueview_001.png", "hueview_002.png"}) {
+    // A name already taken is passed over, its file left alone.
+    write_bytes(dir_ / "hueview_002.png", {'m', 'i', 'n', 'e'});
+    for (const char* name : {"hueview_001.png", "hueview_003.png"}) {
         ASSERT_EQ(x("xdotool", {"key", "ctrl+F5"}).status, 0);
         ASSERT_TRUE(comes(name)) << name << "; hueview wrote:\n" << log_text(dir_ / "hueview.log");
         EXPECT_TRUE(read_bytes(dir_ / name) == read_bytes(dir_ / "expected.png")) << name;
     }
+    EXPECT_TRUE(
+        read_bytes(dir_ / "hueview_002.png") == std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
     // Alt+Enter asks the window manager for the whole screen (a bare X server
     // has none to grant it): what is seen here is that Enter never reaches
     // hueview.
@@ -682,9 +705,28 @@ TEST_F(RealWindow, TheWindowsOwnKeysNeverReachTheProgram)
 
     ASSERT_EQ(x("xdotool", {"key", "space"}).status, 0);
     EXPECT_EQ(hueview.wait(10s), std::optional<int>(0)) << log_text(dir_ / "hueview.log");
-    EXPECT_NE(log_text(dir_ / "hueview.log").find("hueview: the screen saved as hueview_002.png"),
+    EXPECT_NE(log_text(dir_ / "hueview.log").find("hueview: the screen saved as hueview_003.png"),
         std::string::npos)
         << log_text(dir_ / "hueview.log");
+}
+
+// Alt+Enter never reaches grabcel, whose Enter opens the save dialogue:
+// Esc right after it still ends grabcel, where the dialogue would take it
+// as typed text.
+TEST_F(RealWindow, AltEnterDoesNotOpenGrabcelsSaveDialogue)
+{
+    std::string error;
+    ASSERT_TRUE(pcx_write_file((dir_ / "pic.pcx").string(), random_picture(), error)) << error;
+    BackgroundProcess grabcel = start_on_display("grabcel", {"pic.pcx"});
+    const auto found = x("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^grabcel "});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    ASSERT_EQ(x("xdotool", {"windowfocus", "--sync", window}).status, 0);
+    ASSERT_EQ(
+        x("xdotool", {"key", "--delay", "30", "alt+Return", "alt+KP_Enter", "Escape"}).status, 0);
+    EXPECT_EQ(grabcel.wait(5s), std::optional<int>(0))
+        << "grabcel did not end on Esc after Alt+Enter; it wrote:\n"
+        << log_text(dir_ / "grabcel.log");
 }
 
 // A scale that is not a whole number from 1 to 8 is named, and the usual

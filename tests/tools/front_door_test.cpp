@@ -60,6 +60,12 @@ TEST(FrontDoor, HelpAndVersionAnswerWithoutRunningTheProgram)
             EXPECT_EQ(help.out.rfind("Usage: " + name + " ", 0), 0u) << help.out;
             EXPECT_NE(help.out.find("Exit status"), std::string::npos) << help.out;
             EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+            // The window's own keys and its scale, in every graphical
+            // program's help and in no other's.
+            for (const char* told : {"Alt+Enter", "Ctrl+F5", "CELKIT_SCALE=N"}) {
+                EXPECT_EQ(help.out.find(told) != std::string::npos, p.graphical) << told << " in\n"
+                                                                                 << help.out;
+            }
 
             args.back() = "--version";
             const ProcessResult version = run_in(dir, program, args);

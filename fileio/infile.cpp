@@ -115,9 +115,33 @@ bool InFile::fill_to(std::uint64_t want) const
     return true;
 }
 
+bool InFile::hold_whole(std::size_t max_bytes)
+{
+    if (stream_ || whole_ || opened_length_ < 0
+        || static_cast<unsigned long long>(opened_length_) > max_bytes) {
+        return false;
+    }
+    const auto length = static_cast<std::size_t>(opened_length_);
+    // One byte more than the length: a file that grew since it was opened
+    // is read from the file, as it would have been.
+    held_.resize(length + 1);
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd_, held_.data(), length + 1, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 || static_cast<std::size_t>(got) != length) {
+        held_.clear();
+        return false;
+    }
+    held_.resize(length);
+    whole_ = true;
+    ended_ = true;
+    return true;
+}
+
 long InFile::read_at(void* dst, std::size_t n, std::uint64_t offset) const
 {
-    if (stream_) {
+    if (stream_ || whole_) {
         return read_held_at(dst, n, offset);
     }
     // Mostly all of it comes at once; else it is read again in turns.

@@ -34,6 +34,12 @@ public:
     long long length() const;
     // Reads the whole file into `out`, refusing one longer than `max_bytes`.
     bool read_all(std::vector<std::uint8_t>& out, std::size_t max_bytes) const;
+    // Reads a regular file of at most `max_bytes` (its length as opened)
+    // in one call, so that every later read_at is served from memory.
+    // False, with nothing changed, where the file is longer, not regular,
+    // of unknown length, or no longer that length; reads then go to the
+    // file as before.
+    bool hold_whole(std::size_t max_bytes);
     // Why the last call failed: "cannot open: No such file or directory",
     // "cannot read: Is a directory", ...
     const std::string& error() const { return error_; }
@@ -54,6 +60,7 @@ private:
 
     int fd_ = -1;
     bool stream_ = false; // a pipe or FIFO, read into `held_`
+    bool whole_ = false; // a regular file held in `held_` by hold_whole
     long long opened_length_ = -1; // a regular file's length when opened; -1: ask
     mutable bool ended_ = false; // the stream's writer has closed it
     mutable std::vector<std::uint8_t> held_;

@@ -17,6 +17,10 @@
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
+#if __has_include(<sys/xattr.h>) && !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#define CELKIT_HAS_XATTR 1
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -722,6 +726,80 @@ int open_folder_without_links(const char* path)
 #endif
 }
 
+// The process's effective user and group, asked at its first output.
+struct OwnIds {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+const OwnIds& own_ids()
+{
+    static const OwnIds ids {::geteuid(), ::getegid()};
+    return ids;
+}
+
+// The process's file mode creation mask now; only one thread reads it at a
+// time (the read sets it for a moment).
+mode_t current_umask()
+{
+    static std::mutex umask_mutex;
+    const std::lock_guard lock(umask_mutex);
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+// The process's file mode creation mask, read at its first use (the
+// programs never change it).
+mode_t own_umask()
+{
+    static const mode_t mask = current_umask();
+    return mask;
+}
+
+// True when the folder open as `dir` (`dev`, `ino`) has no default ACL, so a
+// file made in it gets the mode asked for less the umask: a default ACL
+// would take the umask's place.  Asked at the second output into a folder
+// (per thread), so that one output alone costs no call more; false where it
+// is not known or cannot be told.
+bool folder_without_default_acl(int dir, dev_t dev, ino_t ino)
+{
+#if defined(CELKIT_HAS_XATTR)
+    enum class Acl : std::uint8_t { seen_once, none, some };
+    struct Answer {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        Acl acl = Acl::some;
+    };
+    thread_local Answer last;
+    if (last.dev != dev || last.ino != ino) {
+        last = Answer {dev, ino, Acl::seen_once};
+        return false;
+    }
+    if (last.acl == Acl::seen_once) {
+        // An O_PATH descriptor has no attribute calls of its own on every
+        // kernel; its /proc link reaches the folder itself.
+        char proc_name[32] = "/proc/self/fd/";
+        *std::to_chars(proc_name + 14, proc_name + sizeof proc_name - 1, dir).ptr = '\0';
+        const ssize_t n = ::getxattr(proc_name, "system.posix_acl_default", nullptr, 0);
+        last.acl = n < 0 && (errno == ENODATA || errno == EOPNOTSUPP) ? Acl::none : Acl::some;
+    }
+    return last.acl == Acl::none;
+#else
+    (void)dir;
+    (void)dev;
+    (void)ino;
+    return false;
+#endif
+}
+
+// True when the caller owns the file `st` and its owner may write it: the
+// owner's class bits decide for the owner, ACLs or not, so asking the
+// kernel would say the same.
+bool owner_may_write(const struct stat& st)
+{
+    return st.st_uid == own_ids().uid && (st.st_mode & S_IWUSR) != 0;
+}
+
 } // namespace
 
 namespace fileio_detail {
@@ -737,7 +815,8 @@ struct OutputTarget {
     bool through_kernel = false; // special: a link of /proc, which the kernel follows
     std::string refused; // set when what another user planted was refused
     std::string folder; // the text naming `dir` (the path's folder part); empty: none
-    bool folder_known = false; // the walk looked at `dir`: folder_st is it
+    bool folder_known = false; // `folder` names `dir` and folder_st is it
+    bool dir_known = false; // the walk looked at `dir`: folder_st is it
     struct stat folder_st { };
 };
 
@@ -752,6 +831,30 @@ int walk(std::string_view path, fileio_detail::OutputTarget& target);
 
 // Keeps the open folder `dir` for the next output in it (see below).
 void keep_folder(std::string& text, int dir, bool known, dev_t dev, ino_t ino);
+
+// True when a file made now in the folder of `target` with `mode` surely
+// gets exactly that mode: plain permission bits (the set-ID bits are set
+// after the owner), none of which the umask takes away, and no default ACL
+// in the folder to take the umask's place.
+bool mode_made_as_asked(const fileio_detail::OutputTarget& target, mode_t mode)
+{
+    return target.dir_known && (mode & ~mode_t {0777}) == 0
+        && folder_without_default_acl(
+            target.dir.get(), target.folder_st.st_dev, target.folder_st.st_ino)
+        && (mode & own_umask()) == 0;
+}
+
+// True when a file made now in the folder of `target` surely gets `owner`
+// and `group`: the caller is `owner`, and `group` is the folder's, which a
+// new file takes where the folder has the set-group-ID bit or the file
+// system says so (grpid), and the caller's group else.
+bool new_file_gets(const fileio_detail::OutputTarget& target, uid_t owner, gid_t group)
+{
+    if (!target.dir_known || owner != own_ids().uid || group != target.folder_st.st_gid) {
+        return false;
+    }
+    return (target.folder_st.st_mode & S_ISGID) != 0 || group == own_ids().gid;
+}
 
 } // namespace
 
@@ -796,6 +899,8 @@ bool OutFile::open(std::string_view path)
     replacing_ = false;
     target_missing_ = false;
     keep_owner_ = false;
+    mode_at_creation_ = false;
+    mode_given_ = false;
     error_.clear();
     buffered_ = 0;
     if (!buffer_) {
@@ -877,19 +982,17 @@ bool OutFile::open_beside(Target&& target)
     if (target.kind == Target::Kind::regular) {
         // Renaming would replace a file we may not write; refuse as
         // opening it for writing would.
-        if (::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (!owner_may_write(target.st)
+            && ::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
             return fail("cannot write", errno);
         }
         mode_ = target.st.st_mode & 07777;
-        keep_owner_ = true;
         owner_ = target.st.st_uid;
         group_ = target.st.st_gid;
+        keep_owner_ = !new_file_gets(target, owner_, group_);
+        mode_at_creation_ = mode_made_as_asked(target, mode_);
     } else {
-        static std::mutex umask_mutex;
-        const std::lock_guard lock(umask_mutex);
-        const mode_t mask = ::umask(077);
-        ::umask(mask);
-        mode_ = 0666 & ~mask;
+        mode_ = 0666 & ~current_umask();
     }
     // Kept off the standard descriptors, which may be closed now and
     // opened again later.
@@ -909,8 +1012,12 @@ bool OutFile::open_beside(Target&& target)
         return open_named_temporary();
     }
     // A file with no name until it is complete: nothing to leave behind.
-    fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // It may have its final mode at once when that is certain: no name
+    // reaches it before it is complete.
+    fd_ = ::openat(
+        dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_at_creation_ ? mode_ : mode_t {0600});
     if (fd_ >= 0) {
+        mode_given_ = mode_at_creation_;
         return true;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -1067,7 +1174,7 @@ bool OutFile::put_in_place()
     if (keep_owner_ && ::fchown(fd_, owner_, group_) != 0) {
         ::fchown(fd_, static_cast<uid_t>(-1), group_); // the group alone, where allowed
     }
-    if (::fchmod(fd_, mode_) != 0) {
+    if (!mode_given_ && ::fchmod(fd_, mode_) != 0) {
         return fail("cannot set its permissions", errno);
     }
     if (temp_name_[0] == '\0' && target_missing_) {
@@ -1326,7 +1433,6 @@ void PathWalk::remember(std::string_view folder)
 {
     target_.folder = folder;
     target_.folder_known = dir_st_known_;
-    target_.folder_st = dir_st_;
 }
 
 const struct stat* PathWalk::folder_status()
@@ -1501,6 +1607,8 @@ int PathWalk::found(Kind kind, const struct stat* st)
         remember(folder_); // the walk ended in the folder its path names
     }
     target_.kind = kind;
+    target_.dir_known = dir_st_known_;
+    target_.folder_st = dir_st_;
     target_.dir = std::move(dir_);
     target_.name = name_;
     if (st) {

@@ -14,10 +14,16 @@
 // A regular file (or a new one) is written as a file with no name in the
 // target's folder (O_TMPFILE; a private, named temporary where the file
 // system has none), given the old file's owner, group and mode, and put in
-// place by commit(): linked under the target's name when there was none,
-// else linked under a temporary name and renamed over the target.  A
-// temporary name never outlives the process: it is removed when the process
-// gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
+// place by commit().  No call is spent on what the new file surely has
+// already: the owner and group, where the caller owns the old file and the
+// folder's rules give a new file its group; the mode, from the second output
+// into a folder on, where it has no set-ID bits, the umask (read once a
+// process) takes none of them away and the folder has no default ACL.  A
+// replaced file's owner may write it by its own bits alone, so that is not
+// asked of the kernel either.  commit() links the file under the target's
+// name when there was none, else under a temporary name, renamed over the
+// target.  A temporary name never outlives the process: it is removed when
+// the process gets SIGINT, SIGTERM or SIGHUP, before it ends with the signal's usual
 // status, and a small guard process (one per process, started at its first
 // temporary name and told of each one before it exists and once it is gone;
 // a child that ends with no signal, so no plain wait() sees it) removes it
@@ -133,6 +139,8 @@ private:
     bool failed_ = false;
     mode_t mode_ = 0; // permission bits the file gets at commit
     bool keep_owner_ = false; // give it the old file's owner and group
+    bool mode_at_creation_ = false; // the file with no name may be made with `mode_`
+    bool mode_given_ = false; // it was: no fchmod at commit
     uid_t owner_ = 0;
     gid_t group_ = 0;
     std::unique_ptr<unsigned char[]> buffer_;

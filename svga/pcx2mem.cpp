@@ -18,6 +18,9 @@ constexpr std::size_t kSizeHeaderBytes = 3;
 // The data area is read in pieces of this size: the expansion stops at the
 // 65535-byte output, so a whole 640 x 480 picture is never held at once.
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// A file up to this length is read whole at once: its data area is one
+// piece.
+constexpr std::size_t kHeldFileBytes = kChunkBytes + kPcxOverheadBytes;
 
 // Writes `count` (at most 63) bytes of `value` with two overlapping stores
 // of a fixed size, which the compiler turns into plain moves: a call of the
@@ -206,11 +209,14 @@ int16_t decode(const char* pcxname, uchar* buf, uchar* palette, bool size_header
     PcxReport& report)
 {
     report = PcxReport {};
-    const InFile file(pcxname);
+    InFile file(pcxname);
     if (!file.is_open()) {
         report.reason = file.error();
         return refuse(report, PcxStatus::cannot_open, errno);
     }
+    // A cutout's header, data and palette in one read; a longer file is
+    // read in pieces.
+    file.hold_whole(kHeldFileBytes);
     if (read_header(file, report) < 0) {
         return -1;
     }

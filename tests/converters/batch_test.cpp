@@ -1,9 +1,15 @@
 // The many-files form of cutcel and huegrab (-o DIR FILE...) as real
 // processes: every file converted or refused on its own, the status, the
 // output names, and the original command lines it must not be taken for.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "tests/converters/converter_fixture.h"
+#include "tests/support/paths.h"
 
 namespace celkit::test {
 namespace {
@@ -116,6 +122,89 @@ TEST_F(Batch, FolderThatCannotTakeOutputs)
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// A default ACL of the folder: owner rwx, group r-x, others nothing (the
+// kernel's format of the attribute).  False where the file system has none.
+bool give_default_acl(const std::filesystem::path& folder)
+{
+    constexpr std::uint32_t kVersion = 2;
+    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t perm;
+        std::uint32_t id;
+    };
+    const Entry entries[]
+        = {{0x01, 7, kNoId}, {0x04, 5, kNoId}, {0x10, 5, kNoId}, {0x20, 0, kNoId}};
+    Bytes value(4 + sizeof entries);
+    std::memcpy(value.data(), &kVersion, 4);
+    std::memcpy(value.data() + 4, entries, sizeof entries);
+    return ::setxattr(folder.c_str(), "system.posix_acl_default", value.data(), value.size(), 0)
+        == 0;
+}
+
+// A replaced output keeps its mode whatever the umask and the folder's
+// default ACL would give a new file, from the first output into a folder to
+// the last.
+TEST_F(Batch, ReplacedOutputsKeepTheirMode)
+{
+    struct Case {
+        const char* umask;
+        mode_t mode;
+        bool acl;
+        uid_t owner = 0; // the old files'; another user's only when run as root
+    };
+    const Case cases[] = {
+        {"022", 0644, false},
+        {"022", 0600, false},
+        {"022", 0664, false},
+        {"077", 0644, false},
+        {"000", 0666, false},
+        {"022", 02755, false},
+        {"022", 04755, false, 65534},
+        {"022", 0644, true},
+    };
+    const char* const names[] = {"a", "b", "c", "d"};
+    for (const char* name : names) {
+        put_picture(std::string(name) + ".pcc", pattern_picture(2, 2));
+    }
+    for (const Case& c : cases) {
+        const std::filesystem::path out = dir / "out";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        if (c.owner != 0 && ::geteuid() != 0) {
+            std::cout << "NOTICE: needs root to give files to another user, case skipped\n";
+            continue;
+        }
+        if (c.acl && !give_default_acl(out)) {
+            std::cout << "NOTICE: no default ACL here, case skipped\n";
+            continue;
+        }
+        for (const char* name : names) {
+            put("out/" + std::string(name) + ".spr", {9});
+            const std::filesystem::path spr = out / (std::string(name) + ".spr");
+            if (c.owner != 0) {
+                ASSERT_EQ(::chown(spr.c_str(), c.owner, c.owner), 0) << "needs root";
+            }
+            ASSERT_EQ(::chmod(spr.c_str(), c.mode), 0);
+        }
+        ProcessOptions options;
+        options.cwd = dir.path();
+        const auto r = run_process("/bin/sh",
+            {"-c", std::string("umask ") + c.umask + R"( && exec "$0" "$@")",
+                program_path("cutcel").string(), "-o", "out", "a.pcc", "b.pcc", "c.pcc", "d.pcc"},
+            options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* name : names) {
+            struct stat st { };
+            ASSERT_EQ(::stat((out / (std::string(name) + ".spr")).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode)
+                << name << ", umask " << c.umask << (c.acl ? ", default ACL" : "");
+            EXPECT_EQ(st.st_uid, c.owner) << name;
+            EXPECT_EQ(st.st_size, 8) << name;
+        }
+    }
 }
 
 // huegrab's single-file form always ends with 1; its many-files form tells

@@ -393,6 +393,96 @@ TEST(OutFile, ReplacedFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(st.st_gid, kNobody);
 }
 
+// A new file takes the folder's group where the folder has the set-group-ID
+// bit, the caller's group else; the replaced file keeps its own group either
+// way, whether or not that is what the new file got.
+TEST(OutFile, ReplacedFileKeepsItsGroupWhateverTheFolderGives)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "NOTICE: needs root, to give the folder and file other groups";
+    }
+    constexpr gid_t kOther = 1234;
+    struct Case {
+        const char* what;
+        gid_t folder_group;
+        bool setgid;
+        gid_t file_group;
+    };
+    const Case cases[] = {
+        {"the folder's group, not the caller's", kOther, false, kOther},
+        {"the caller's group in a set-group-ID folder of another", kOther, true, 0},
+        {"the set-group-ID folder's group", kOther, true, kOther},
+        {"the caller's group", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path folder = dir / "out";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 0, c.folder_group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.setgid ? 02755 : 0755), 0);
+        write_bytes(folder / "f", {1});
+        ASSERT_EQ(::chown((folder / "f").c_str(), 0, c.file_group), 0);
+        ASSERT_TRUE(write_and_commit(folder / "f", {2})) << c.what;
+        struct stat st { };
+        ::stat((folder / "f").c_str(), &st);
+        EXPECT_EQ(st.st_gid, c.file_group) << c.what;
+        EXPECT_EQ(st.st_uid, 0u) << c.what;
+    }
+}
+
+// Whether a file may be replaced is what the kernel says of writing it,
+// asked as an unprivileged user: the owner's bits decide for the owner even
+// where the group's or others' would allow it.
+TEST(OutFile, ReplacingNeedsTheRightToWriteTheFile)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "NOTICE: needs root, to run as another user";
+    }
+    struct Case {
+        uid_t owner;
+        mode_t mode;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {kNobody, 0644, true},
+        {kNobody, 0200, true},
+        {kNobody, 0464, false},
+        {kNobody, 0066, false},
+        {0, 0666, true},
+        {0, 0644, false},
+    };
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+    for (const Case& c : cases) {
+        const fs::path file = dir / "f";
+        write_bytes(file, {1});
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(2);
+            }
+            std::string error;
+            const bool ok = write_and_commit(file, {2}, &error);
+            ::_exit(ok ? 0 : error == "cannot write: Permission denied" ? 1 : 3);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << std::oct << c.mode;
+        EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 1)
+            << "owner " << c.owner << ", mode 0" << std::oct << c.mode;
+        EXPECT_EQ(read_bytes(file), c.replaced ? Bytes {2} : Bytes {1}) << std::oct << c.mode;
+        struct stat st { };
+        ::stat(file.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        // The caller cannot give away what it made: a replaced file is its.
+        EXPECT_EQ(st.st_uid, c.replaced ? kNobody : c.owner);
+        fs::remove(file);
+    }
+}
+
 // Makes the symbolic link `link` to `to` as user `uid` (a child process that
 // drops to that user), as another user of the machine would plant it.
 void plant_link_as(uid_t uid, const std::string& to, const fs::path& link)

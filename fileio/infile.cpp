@@ -41,6 +41,7 @@ InFile::InFile(const char* name)
         return;
     }
     fd_ = fd;
+    regular_ = S_ISREG(st.st_mode);
     stream_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     // What fstat says of a regular file is what seeking to its end would;
     // a length of 0 may be a file of /proc, whose length only reading finds.

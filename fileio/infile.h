@@ -26,6 +26,9 @@ public:
     InFile& operator=(const InFile&) = delete;
 
     bool is_open() const { return fd_ >= 0; }
+    // Whether what was opened is a regular file (after any link), as the
+    // open's own fstat saw it: no second look by name.
+    bool is_regular() const { return regular_; }
     // Reads up to `n` bytes at `offset`; returns the count read (fewer only
     // at the end of the file), or -1 with error() (and errno) set.
     long read_at(void* dst, std::size_t n, std::uint64_t offset) const;
@@ -59,6 +62,7 @@ private:
     long fail(const std::string& what, int error_number) const;
 
     int fd_ = -1;
+    bool regular_ = false; // a regular file, by the open's fstat
     bool stream_ = false; // a pipe or FIFO, read into `held_`
     bool whole_ = false; // a regular file held in `held_` by hold_whole
     long long opened_length_ = -1; // a regular file's length when opened; -1: ask

@@ -19,7 +19,7 @@ void SetPal(const char* filename)
         const long n = file.is_open() ? file.read_at(pal, sizeof pal, 0) : -1;
         readable = n >= 0; // a folder opens but cannot be read
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
-        file_bytes = readable ? plain_file_length(file, filename) : -1;
+        file_bytes = readable ? plain_file_length(file) : -1;
     }
     if (!readable) {
         Error("Cannot Found Palette File");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -171,15 +170,14 @@ bool looks_like_animation(const InFile& file, long long file_bytes, int& frames)
     return offset == static_cast<std::uint64_t>(file_bytes);
 }
 
-long long plain_file_length(const InFile& file, const char* name)
+long long plain_file_length(const InFile& file)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(name, ec) ? file.length() : -1;
+    return file.is_regular() ? file.length() : -1;
 }
 
 std::string sprite_file_warning(const InFile& file, const char* sprname, SpriteSizes sizes)
 {
-    const long long file_bytes = plain_file_length(file, sprname);
+    const long long file_bytes = plain_file_length(file);
     const std::uint64_t sprite_bytes = kRecordHeaderBytes + sizes.bytes();
     if (file_bytes < 0 || static_cast<std::uint64_t>(file_bytes) == sprite_bytes) {
         return {};
@@ -320,7 +318,7 @@ ConvertResult read_palette_file(const char* palname, uchar* pal)
     if (got < 0) {
         return {palname, file.error()};
     }
-    const long long file_bytes = plain_file_length(file, palname);
+    const long long file_bytes = plain_file_length(file);
     const PaletteFileLook look
         = classify_palette_file(pal, static_cast<std::size_t>(got), file_bytes);
     const std::string warning = palette_file_warning(look, palname, file_bytes);

@@ -122,10 +122,10 @@ bool looks_like_animation(const InFile& file, long long file_bytes, int& frames)
 // when it is neither, and for a pipe, which is not read on for its length.
 std::string sprite_file_warning(const InFile& file, const char* sprname, SpriteSizes sizes);
 
-// The length of the file `file` named `name` when it is a plain file; -1 for
+// The length of `file` when it is a plain file, as it was opened; -1 for
 // a pipe or a device (whose length would mean reading it to its end) and
 // when the length cannot be had.
-long long plain_file_length(const InFile& file, const char* name);
+long long plain_file_length(const InFile& file);
 
 // Writes `picture` as the sprite file `sprname`, `frames` (at most 32767)
 // as the animation file `aniname`, the 768 bytes of `pal` as the palette

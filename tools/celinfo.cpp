@@ -221,7 +221,7 @@ ConvertResult look_at_editor_palette(const char* name, Finding& found)
     uchar head[kPaletteBytes] = {};
     const InFile file(name);
     const long got = file.read_at(head, sizeof head, 0);
-    const long long length = plain_file_length(file, name);
+    const long long length = plain_file_length(file);
     const PaletteFileLook look
         = classify_palette_file(head, got > 0 ? static_cast<std::size_t>(got) : 0, length);
     if (const std::string warning = palette_file_warning(look, name, length); !warning.empty()) {

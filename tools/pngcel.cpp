@@ -316,7 +316,7 @@ PaletteLook look_of(const char* name, ConvertResult& result)
         result = {name, file.error()};
         return PaletteLook::palette;
     }
-    const long long length = plain_file_length(file, name);
+    const long long length = plain_file_length(file);
     const PaletteLook look
         = classify_palette_file(head, static_cast<std::size_t>(got), length).look;
     // A PCX header on a file too short to hold a picture and its palette

@@ -73,7 +73,7 @@ compare() {
     # shellcheck disable=SC2206 # the job is split into its words on purpose
     argv+=("${entry#*=}" $job --)
   done
-  "$ref/alternate" --descendants "$runs" "${argv[@]::${#argv[@]}-1}" >"$work/times"
+  "$ref/alternate" "$runs" "${argv[@]::${#argv[@]}-1}" >"$work/times"
   local i=0
   while read -r _ wall fastest slowest cpu ratio; do
     # shellcheck disable=SC2086

@@ -1,14 +1,16 @@
-/* alternate: times whole commands run in turn, A B C A B C ..., so that the
- * machine's drift meets each of them alike, and gives each one's medians and
- * the median of its ratios to the second command taken round by round.
+/* alternate: times whole commands run in turn, the order turned by one each
+ * round (A B C, B C A, C A B, ...), so that the machine's drift meets each of
+ * them alike and none always comes first or always follows the same one,
+ * and gives each one's medians and the median of its ratios to the second
+ * command taken round by round.
  *
- *   alternate [--descendants] RUNS COMMAND_1 [ARG ...] -- COMMAND_2 [ARG ...] [-- ...]
+ *   alternate RUNS COMMAND_1 [ARG ...] -- COMMAND_2 [ARG ...] [-- ...]
  *
- * With --descendants a command ends only when every process it started has
- * ended too (this program takes in the orphans as their subreaper), and
- * their CPU time is the command's: a helper process that outlives the
- * command would otherwise do its last work, and have its exit counted, in
- * the time of whichever command runs next.
+ * A command ends only when every process it started has ended too (this
+ * program takes in the orphans as their subreaper), and their CPU time is
+ * the command's: a helper process that outlives the command would
+ * otherwise do its last work, and have its exit counted, in the time of
+ * whichever command runs next.
  *
  * Each command runs three times unmeasured, then RUNS times, with standard
  * input, output and error on /dev/null.  Wall time is the monotonic clock
@@ -30,9 +32,6 @@
 #include <unistd.h>
 
 enum { kMaxCommands = 8, kWarmups = 3 };
-
-/* Set by --descendants: every process a command leaves behind is waited for. */
-static int g_descendants = 0;
 
 static double now_ms(void)
 {
@@ -83,7 +82,7 @@ static int run_once(char** argv, double* wall_ms, double* cpu_ms)
     if (wait4(pid, &status, 0, &usage) != pid) {
         return 0;
     }
-    *cpu_ms = cpu_of(&usage) + (g_descendants ? reap_descendants() : 0);
+    *cpu_ms = cpu_of(&usage) + reap_descendants();
     *wall_ms = now_ms() - start;
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
@@ -104,14 +103,9 @@ static double median(double* v, int n)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && strcmp(argv[1], "--descendants") == 0) {
-        g_descendants = prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L) == 0;
-        if (!g_descendants) {
-            perror("alternate: cannot become the subreaper of the commands' processes");
-            return 2;
-        }
-        --argc;
-        ++argv;
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L) != 0) {
+        perror("alternate: cannot become the subreaper of the commands' processes");
+        return 2;
     }
     const int runs = argc > 1 ? atoi(argv[1]) : 0;
     char** commands[kMaxCommands];
@@ -128,8 +122,7 @@ int main(int argc, char** argv)
     }
     if (runs < 1 || count < 2) {
         fprintf(stderr,
-            "usage: alternate [--descendants] RUNS COMMAND [ARG ...] -- COMMAND [ARG ...] [-- "
-            "...]\n");
+            "usage: alternate RUNS COMMAND [ARG ...] -- COMMAND [ARG ...] [-- ...]\n");
         return 2;
     }
     double* wall = calloc((size_t)(runs * count), sizeof *wall);
@@ -137,7 +130,9 @@ int main(int argc, char** argv)
     double* ratio = calloc((size_t)(runs * count), sizeof *ratio);
     double* column = calloc((size_t)runs, sizeof *column);
     for (int round = -kWarmups; round < runs; ++round) {
-        for (int c = 0; c < count; ++c) {
+        const int first = ((round % count) + count) % count;
+        for (int k = 0; k < count; ++k) {
+            const int c = (first + k) % count;
             double w = 0;
             double u = 0;
             if (!run_once(commands[c], &w, &u)) {

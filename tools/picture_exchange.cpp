@@ -29,15 +29,32 @@ ConvertResult open_png(const std::string& name, const InFile& file)
     return file.is_open() ? ConvertResult {} : ConvertResult {name, file.error()};
 }
 
-ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
+namespace {
+
+// Opens the PNG `name` and reads it whole into `picture` with `reader`.
+template <typename Picture>
+ConvertResult read_png_by(const std::string& name, PngLimit limit, Picture& picture,
+    celkit::Result (*reader)(PngSource&, PngLimit, Picture&))
 {
     const InFile file(name.c_str());
     ConvertResult result = open_png(name, file);
     if (result.ok()) {
         FilePngSource source(file);
-        result = checked(name, read_indexed_png(source, limit, picture));
+        result = checked(name, reader(source, limit, picture));
     }
     return result;
+}
+
+} // namespace
+
+ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
+{
+    return read_png_by(name, limit, picture, &read_indexed_png);
+}
+
+ConvertResult read_png(const std::string& name, PngLimit limit, RgbaPicture& picture)
+{
+    return read_png_by(name, limit, picture, &read_rgba_png);
 }
 
 std::string transparency_warning(const PngPicture& picture)

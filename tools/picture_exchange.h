@@ -51,6 +51,10 @@ ConvertResult open_png(const std::string& name, const InFile& file);
 // than `limit`, and what read_indexed_png refuses.
 ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture);
 
+// Reads the PNG `name` of any colour type whole into `picture` as RGBA;
+// refuses more pixels than `limit`, and what read_rgba_png refuses.
+ConvertResult read_png(const std::string& name, PngLimit limit, RgbaPicture& picture);
+
 // The warning for a PNG whose transparent colour is an index other than 0:
 // the indices pass unchanged, so those pixels will be drawn.  Empty when its
 // transparent colour is index 0 or it has none.

@@ -709,23 +709,10 @@ ConvertResult make_quantiser(std::unique_ptr<Quantiser>& quantiser)
     return {};
 }
 
-// Reads the PNG `name`, of any colour type, as RGBA; refuses more pixels
-// than `limit`.
-ConvertResult read_colours(const std::string& name, PngLimit limit, RgbaPicture& picture)
-{
-    const InFile file(name.c_str());
-    ConvertResult result = open_png(name, file);
-    if (result.ok()) {
-        FilePngSource source(file);
-        result = checked(name, read_rgba_png(source, limit, picture));
-    }
-    return result;
-}
-
 // Reads the PNG `name` as RGBA and checks it as a sprite or frame.
 ConvertResult read_colour_frame(const std::string& name, RgbaPicture& picture)
 {
-    ConvertResult read = read_colours(name, kSpriteLimit, picture);
+    ConvertResult read = read_png(name, kSpriteLimit, picture);
     if (read.ok()) {
         read = checked(name, side_fault(picture.width, picture.height));
     }
@@ -919,7 +906,7 @@ ConvertResult quantised_sheet(char** args, int count)
     RgbaPicture picture;
     ConvertResult result = make_quantiser(quantiser);
     if (result.ok()) {
-        result = read_colours(args[0], kQuantiseLimit, picture);
+        result = read_png(args[0], kQuantiseLimit, picture);
     }
     SheetGrid grid;
     if (result.ok()) {
@@ -970,7 +957,7 @@ ConvertResult quantised_palette(char** args)
     RgbaPicture picture;
     ConvertResult result = make_quantiser(quantiser);
     if (result.ok()) {
-        result = read_colours(args[0], kQuantiseLimit, picture);
+        result = read_png(args[0], kQuantiseLimit, picture);
     }
     if (result.ok()) {
         result = build_from(*quantiser, args[0], picture);

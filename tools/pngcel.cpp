@@ -187,10 +187,14 @@ void warn_of_transparency(const std::string& name, const PngPicture& picture)
 }
 
 // Says on standard error when the pixels of the PNG `name` use index 0 while
-// it is not the PNG's transparent colour (index0_warning).
+// it is not the PNG's transparent colour (index0_warning).  Not with a
+// --zero option, which has said what index 0 is meant to hold.
 void warn_of_index0(const std::string& name, const std::vector<Colour8>& palette,
     int transparent_index, std::uint64_t zero_pixels)
 {
+    if (zero_move.from != ZeroMove::From::none) {
+        return;
+    }
     const std::string warning = index0_warning(palette, transparent_index, zero_pixels);
     if (!warning.empty()) {
         warn_about(name, warning);

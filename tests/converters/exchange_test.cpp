@@ -628,6 +628,9 @@ TEST_F(Exchange, TheZeroOptionSwapsTheChosenIndexWithIndex0)
         << warned.err;
     ok("pngcel", {"--zero=1", "sprite", "im.png", "im.spr"});
     EXPECT_EQ(get("im.spr"), sprite_record(6, 2, swapped(im.frames.at(0), 1)));
+    // --zero=0 says that red is meant at index 0: nothing moves, no warning.
+    ok("pngcel", {"--zero=0", "sprite", "im.png", "im0.spr"});
+    EXPECT_EQ(get("im0.spr"), sprite_record(6, 2, im.frames.at(0)));
 
     // A reel takes each frame's own transparent entry (5, then 7).
     pil({"p", "r1.png", "4", "2", "8", "1", "5", "3"});

@@ -741,9 +741,9 @@ celkit::Result IndexedPngReader::finish()
     return read_end_with(s.handle) ? celkit::Result {} : s.failure();
 }
 
-celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture)
+celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture, PngWay way)
 {
-    if (read_plain_png(source, limit, picture)) {
+    if (way == PngWay::quick && read_plain_png(source, limit, picture)) {
         return {};
     }
     IndexedPngReader reader(source, PngWay::libpng);
@@ -764,10 +764,10 @@ celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& p
 }
 
 celkit::Result decode_indexed_png(
-    const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
+    const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture, PngWay way)
 {
     MemoryPngSource source(data, size);
-    return read_indexed_png(source, limit, picture);
+    return read_indexed_png(source, limit, picture, way);
 }
 
 celkit::Result read_rgba_png(PngSource& source, PngLimit limit, RgbaPicture& picture)

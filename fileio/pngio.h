@@ -139,9 +139,11 @@ private:
 };
 
 // Reads the whole indexed PNG in `source` into `picture` (header as
-// IndexedPngReader::read_header, pixels row after row).  Fails saying why
-// the picture was refused.
-celkit::Result read_indexed_png(PngSource& source, PngLimit limit, PngPicture& picture);
+// IndexedPngReader::read_header, pixels row after row), the quick way where
+// `way` allows and the picture is plain, else through libpng.  Fails saying
+// why the picture was refused.
+celkit::Result read_indexed_png(
+    PngSource& source, PngLimit limit, PngPicture& picture, PngWay way = PngWay::quick);
 
 // A picture of any PNG colour type as 8-bit red, green, blue and alpha.
 struct RgbaPicture {
@@ -158,5 +160,5 @@ struct RgbaPicture {
 celkit::Result read_rgba_png(PngSource& source, PngLimit limit, RgbaPicture& picture);
 
 // read_indexed_png on the `size` bytes at `data`.
-celkit::Result decode_indexed_png(
-    const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture);
+celkit::Result decode_indexed_png(const std::uint8_t* data, std::size_t size, PngLimit limit,
+    PngPicture& picture, PngWay way = PngWay::quick);

@@ -32,9 +32,8 @@ ConvertResult open_png(const std::string& name, const InFile& file)
 namespace {
 
 // Opens the PNG `name` and reads it whole into `picture` with `reader`.
-template <typename Picture>
-ConvertResult read_png_by(const std::string& name, PngLimit limit, Picture& picture,
-    celkit::Result (*reader)(PngSource&, PngLimit, Picture&))
+template <typename Picture, typename Reader>
+ConvertResult read_png_by(const std::string& name, PngLimit limit, Picture& picture, Reader reader)
 {
     const InFile file(name.c_str());
     ConvertResult result = open_png(name, file);
@@ -49,7 +48,10 @@ ConvertResult read_png_by(const std::string& name, PngLimit limit, Picture& pict
 
 ConvertResult read_png(const std::string& name, PngLimit limit, PngPicture& picture)
 {
-    return read_png_by(name, limit, picture, &read_indexed_png);
+    return read_png_by(
+        name, limit, picture, [](PngSource& source, PngLimit most, PngPicture& read) {
+            return read_indexed_png(source, most, read);
+        });
 }
 
 ConvertResult read_png(const std::string& name, PngLimit limit, RgbaPicture& picture)

@@ -133,15 +133,7 @@ Bytes png_of(const Plain& p)
 // The picture libpng alone reads (the reader told never to take the quick way).
 bool libpng_reads(const Bytes& png, PngPicture& picture)
 {
-    MemoryPngSource source(png.data(), png.size());
-    IndexedPngReader reader(source, PngWay::libpng);
-    celkit::Result result = reader.read_header(kLimit, picture);
-    const std::uint8_t* rows = result.ok() ? reader.next_rows(picture.height, result) : nullptr;
-    if (!result.ok()) {
-        return false;
-    }
-    picture.pixels.assign(rows, rows + std::size_t {picture.width} * picture.height);
-    return reader.finish().ok();
+    return decode_indexed_png(png.data(), png.size(), kLimit, picture, PngWay::libpng).ok();
 }
 
 TEST(PngPlain, EveryFilterAndDepthGivesLibpngsPicture)

@@ -14,15 +14,7 @@ namespace {
 // quick way).
 bool read_by_libpng(const std::uint8_t* data, std::size_t size, PngLimit limit, PngPicture& picture)
 {
-    MemoryPngSource source(data, size);
-    IndexedPngReader reader(source, PngWay::libpng);
-    celkit::Result result = reader.read_header(limit, picture);
-    const std::uint8_t* rows = result.ok() ? reader.next_rows(picture.height, result) : nullptr;
-    if (!result.ok()) {
-        return false;
-    }
-    picture.pixels.assign(rows, rows + std::size_t {picture.width} * picture.height);
-    return reader.finish().ok();
+    return decode_indexed_png(data, size, limit, picture, PngWay::libpng).ok();
 }
 
 bool same(const PngPicture& a, const PngPicture& b)
